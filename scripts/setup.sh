@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs the Debian packages darock's build and tests need, when any is missing.
+set -e
+packages="g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux clang"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "setup: installing$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing

@@ -1,0 +1,22 @@
+// The resultant vector of each monitoring point, the completeness tests, the reference
+// vectors and the display of relative fields.
+#pragma once
+
+namespace darock {
+
+struct App;
+
+inline constexpr const char* kTowerMissingMsg = "!!! DA TOWER DATA VALUE MISSING !!!";
+inline constexpr const char* kMpMissingMsg = "!!! MONITORING POINT DATA VALUE MISSING !!!";
+
+// Magnitude of the resultant vector at monitoring point ii over towers 1 to towers;
+// 0.0 (after the tower message) when a tower has a missing value.
+double vector(App& app, int ii);
+int test_twr(App& app, int t);
+int test_mp(App& app, int m);
+void calc_mp(App& app);
+void ref_mp(App& app);
+void reset_delta(App& app);
+void re_mark(App& app);
+
+}  // namespace darock

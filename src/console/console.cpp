@@ -1,0 +1,171 @@
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "console/keys.h"
+
+namespace darock {
+
+namespace {
+
+std::string vformat(const char* fmt, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    if (n <= 0) return {};
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(s.data(), s.size(), fmt, ap);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+}  // namespace
+
+void Console::putch_plain(uint8_t c) {
+    if (screen_.put_plain(c)) backend_.bell();
+}
+
+void Console::putch_attr(uint8_t c) {
+    if (screen_.put_attr(c)) backend_.bell();
+}
+
+void Console::puts(std::string_view text) {
+    for (char c : text) putch_plain(static_cast<uint8_t>(c));
+}
+
+void Console::cputs(std::string_view text) {
+    for (char c : text) putch_attr(static_cast<uint8_t>(c));
+}
+
+void Console::printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    puts(s);
+}
+
+void Console::cprintf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    cputs(s);
+}
+
+uint8_t Console::getch() {
+    backend_.present(screen_);
+    return backend_.read_key();
+}
+
+uint8_t Console::getche() {
+    uint8_t c = getch();
+    // Control codes and the zero byte of an extended key are not echoed: they would
+    // move the cursor or sound the bell rather than show the key.
+    if (c >= 32) {
+        putch_attr(c);
+        backend_.present(screen_);  // the answer shows before it takes effect
+    }
+    return c;
+}
+
+void Console::delay(int ms) {
+    backend_.present(screen_);
+    backend_.delay(ms);
+}
+
+void Console::beep() { backend_.bell(); }
+
+void Console::rev_printf(std::string_view text) {
+    textattr(kReverse);
+    cputs(text);
+    textattr(kNormal);
+}
+
+void Console::clr_cmd_line() {
+    gotoxy(1, kCmdRow);
+    clreol();
+}
+
+void Console::clr_kybrd() {
+    while (backend_.key_waiting()) backend_.read_key();
+}
+
+void Console::push_scrn() { scrn_buff_ = screen_.cells(); }
+
+void Console::pop_scrn() { screen_.cells() = scrn_buff_; }
+
+void Console::message_pause(std::string_view text) {
+    rev_printf(text);
+    delay(kMessagePauseMs);
+}
+
+template <typename Change>
+void Console::attr_run(int x, int y, int length, Change change) {
+    for (int i = 0; i < length; ++i) {
+        int cx = x + i;
+        if (cx < 1 || cx > kCols || y < 1 || y > kRows) continue;
+        gotoxy(cx, y);
+        Cell& cell = screen_.at(cx, y);
+        cell.attr = static_cast<uint8_t>(change(cell.attr));
+    }
+}
+
+void Console::do_blink(int x, int y, int length) {
+    attr_run(x, y, length, [](uint8_t a) { return a | kBlinkBit; });
+}
+void Console::un_blink(int x, int y, int length) {
+    attr_run(x, y, length, [](uint8_t a) { return a & 127; });
+}
+void Console::do_intens(int x, int y, int length) {
+    attr_run(x, y, length, [](uint8_t a) { return a | kIntensBit; });
+}
+void Console::un_intens(int x, int y, int length) {
+    attr_run(x, y, length, [](uint8_t a) { return a & 247; });
+}
+void Console::do_revers(int x, int y, int length) {
+    attr_run(x, y, length, [](uint8_t) { return kReverse; });
+}
+void Console::un_revers(int x, int y, int length) {
+    attr_run(x, y, length, [](uint8_t) { return kNormal; });
+}
+
+void get_kybrd(Console& con, char* inputs, int limit) {
+    int i = 0;
+    for (;;) {
+        // Compared as a signed byte, so codes 128 to 255 are below 32.
+        auto ch = static_cast<signed char>(con.getch());
+        if (ch == kEnter) break;
+        if (i == limit) {
+            if (ch == kBackspace) {
+                --i;
+                con.puts("\b \b");
+            } else {
+                con.putch_plain(7);
+            }
+            continue;
+        }
+        if (ch == kBackspace) {
+            if (i > 0) {
+                --i;
+                con.puts("\b \b");
+            }
+            continue;
+        }
+        if (ch == kExtended) {
+            con.getch();
+            continue;
+        }
+        if (ch >= 32) {
+            con.putch_plain(static_cast<uint8_t>(ch));
+            inputs[i++] = ch;
+        }
+    }
+    for (; i < limit; ++i) inputs[i] = ' ';
+    inputs[limit] = '\0';
+}
+
+}  // namespace darock

@@ -1,0 +1,36 @@
+// The backend that runs darock in a real terminal, on ncursesw.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "console/backend.h"
+#include "console/screen.h"
+
+namespace darock {
+
+class TerminalBackend : public Backend {
+public:
+    // Takes over the terminal; the destructor (and SIGTERM, SIGHUP) give it back as it was.
+    TerminalBackend();
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    uint8_t read_key() override;
+    bool key_waiting() override;
+    void present(const Screen& screen) override;
+    void bell() override;
+    void delay(int ms) override;
+    Date today() override;
+
+    // Gives the terminal back now (idempotent); also done by the destructor.
+    void shutdown();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace darock

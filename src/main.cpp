@@ -1,0 +1,43 @@
+// darock: AM directional antenna monitoring point vector analysis.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "console/console.h"
+#include "shell/app.h"
+#include "shell/cli.h"
+#include "shell/main_loop.h"
+
+#ifdef DAROCK_HAVE_TERMINAL
+#include "console/terminal_backend.h"
+#endif
+
+int main(int argc, char** argv) {
+    darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);
+    if (cli.exit_now) return cli.status;
+#ifdef DAROCK_HAVE_TERMINAL
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "darock: standard input and output must be a terminal\n");
+        return 1;
+    }
+    darock::TerminalBackend terminal;
+    darock::Console con(terminal);
+    darock::ArrayState st;
+    darock::App app{con, st};
+    try {
+        darock::darock_main(app);
+    } catch (const std::exception& e) {
+        terminal.shutdown();
+        std::fprintf(stderr, "darock: %s\n", e.what());
+        return 1;
+    }
+    terminal.shutdown();
+    return 0;
+#else
+    std::fprintf(stderr, "darock: built without a terminal backend\n");
+    return 1;
+#endif
+}

@@ -1,0 +1,93 @@
+#include "shell/layout.h"
+
+#include <cstdio>
+
+#include "shell/app.h"
+
+namespace darock {
+
+namespace {
+
+constexpr std::string_view kTitle =
+    "  darock  --  AM directional antenna monitoring point vector analysis  --  v1.0 ";
+static_assert(kTitle.size() == 80, "the title line fills row 1 exactly");
+
+constexpr std::string_view kVersionText = "darock version 1.0, edit date 2026-12-30";
+static_assert(kVersionText.size() <= 79, "the version notice must end by column 79");
+
+constexpr std::string_view kTowerRule =
+    "+------------+----------+----------+----------+----------+----------+----------+";
+constexpr std::string_view kMpRule =
+    "+--------+------+------+------+------+------+------+------+------+------+------+";
+
+constexpr std::string_view kTowerTable[11] = {
+    kTowerRule,
+    "| <D>A TWR # ->   1     |    2     |    3     |    4     |    5     |    6     |",
+    "|============|==========|==========|==========|==========|==========|==========|",
+    "| FIELD RAT. |          |          |          |          |          |          |",
+    kTowerRule,
+    "| PHASE DEG. |          |          |          |          |          |          |",
+    kTowerRule,
+    "| AZMTH DEG. |          |          |          |          |          |          |",
+    kTowerRule,
+    "| SPACE DEG. |          |          |          |          |          |          |",
+    kTowerRule,
+};
+
+constexpr std::string_view kMpTable[9] = {
+    kMpRule,
+    "| <M>P # -> 1   |  2   |  3   |  4   |  5   |  6   |  7   |  8   |  9   |  10  |",
+    "|========|======|======|======|======|======|======|======|======|======|======|",
+    "| MP AZ  |      |      |      |      |      |      |      |      |      |      |",
+    kMpRule,
+    "| MP FLD |      |      |      |      |      |      |      |      |      |      |",
+    kMpRule,
+    "| Vector |      |      |      |      |      |      |      |      |      |      |",
+    kMpRule,
+};
+
+constexpr bool all_80(const std::string_view* lines, int n) {
+    for (int i = 0; i < n; ++i)
+        if (lines[i].size() != 80) return false;
+    return true;
+}
+static_assert(all_80(kTowerTable, 11) && all_80(kMpTable, 9));
+
+}  // namespace
+
+const std::string_view kTitleLine = kTitle;
+const std::string_view kVersionNotice = kVersionText;
+const std::string_view kVersion = "1.0";
+
+void draw_analysis_screen(App& app) {
+    Console& con = app.con;
+    con.textattr(kNormal);
+    con.clrscr();
+    // Each 80-character line leaves the cursor at the start of the next row; the last
+    // one ends on row 24, so the cursor stops at (1, 25) and nothing scrolls.
+    con.puts(kTitleLine);
+    con.puts("File Name :\n");
+    con.puts("<L>OCATION:\n");
+    for (auto line : kTowerTable) con.puts(line);
+    con.puts("\n");
+    for (auto line : kMpTable) con.puts(line);
+    con.do_revers(1, 3, 11);
+    con.do_revers(13, 3, 58);
+    con.do_revers(3, 5, 10);
+    con.do_revers(3, 17, 6);
+}
+
+void do_date(App& app) {
+    Date d = app.con.today();
+    app.st.today.da_year = static_cast<int16_t>(d.year);
+    app.st.today.da_mon = static_cast<uint8_t>(d.month);
+    app.st.today.da_day = static_cast<uint8_t>(d.day);
+    // Ten characters: month and day with a leading zero, then the four-digit year.
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", app.st.today.da_mon % 100,
+                  app.st.today.da_day % 100, app.st.today.da_year % 10000);
+    app.con.gotoxy(70, 2);
+    app.con.puts(buf);
+}
+
+}  // namespace darock

@@ -1,0 +1,37 @@
+// The analysis screen: what stands on each row, and where every value cell lies.
+#pragma once
+
+#include <string_view>
+
+namespace darock {
+
+struct App;
+
+// Row 1 and the version notice; the title is exactly 80 characters, the notice at most 79.
+extern const std::string_view kTitleLine;
+extern const std::string_view kVersionNotice;
+extern const std::string_view kVersion;
+
+// Tower t (1 to 6) owns columns 11t+4 to 11t+13; its values are printed from 11t+4 and
+// its highlight run is the 8 cells from 11t+5.
+constexpr int tower_x(int t) { return 11 * t + 4; }
+inline constexpr int kFldRow = 7, kPhRow = 9, kAzRow = 11, kSpRow = 13;
+inline constexpr int kTowerCellWidth = 8;
+
+// Monitoring point m (1 to 10) owns the 6 columns from 7m+4, which are also its
+// highlight run.
+constexpr int mp_x(int m) { return 7 * m + 4; }
+inline constexpr int kMpAzRow = 19, kMpFldRow = 21, kVectorRow = 23;
+inline constexpr int kMpCellWidth = 6;
+
+inline constexpr int kMessageRow = 15;
+inline constexpr int kFnameRow = 2, kLocationRow = 3, kValueCol = 13;
+
+// Clears the screen and draws rows 1 to 24 of the empty analysis screen with its four
+// reverse-video runs; the cursor ends at (1, 25).
+void draw_analysis_screen(App& app);
+
+// Reads the date into the state and prints it at (70, 2).
+void do_date(App& app);
+
+}  // namespace darock

@@ -1,0 +1,147 @@
+#include "shell/main_loop.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "analysis/increment.h"
+#include "analysis/vector_calc.h"
+#include "console/keys.h"
+#include "entry/mp_entry.h"
+#include "entry/tower_entry.h"
+#include "files/files_menu.h"
+#include "info/info_txt.h"
+#include "shell/app.h"
+#include "shell/layout.h"
+
+namespace darock {
+
+namespace {
+
+// A question answered with one key, echoed between its brackets; true for Y or y.
+bool confirm(App& app, const char* question) {
+    Console& con = app.con;
+    con.clr_cmd_line();
+    con.beep();
+    con.rev_printf(question);
+    con.puts("\b\b");
+    uint8_t key = con.getche();
+    return std::toupper(key) == 'Y';
+}
+
+void location_entry(App& app) {
+    Console& con = app.con;
+    con.do_blink(1, kLocationRow, 3);
+    con.clr_cmd_line();
+    con.rev_printf(kLocationPrompt);
+    con.puts(" ");
+    get_kybrd(con, app.st.location, kLocationLen);
+    con.gotoxy(kValueCol, kLocationRow);
+    con.puts(app.st.location);
+    con.un_blink(1, kLocationRow, 3);
+}
+
+void version_notice(App& app) {
+    Console& con = app.con;
+    con.clr_cmd_line();
+    con.beep();
+    con.message_pause(kVersionNotice);
+}
+
+}  // namespace
+
+void start_up(App& app) {
+    ArrayState& st = app.st;
+    for (auto& f : st.da_dat) f = kTowerAllMissing;
+    for (auto& f : st.mp_dat) f = kMpAllMissing;
+    st.towers = 0;
+    st.tower = 1;
+    st.mps = 0;
+    app.con.textattr(kNormal);
+    app.con.clrscr();
+    app.con.beep();
+    draw_analysis_screen(app);
+    do_date(app);
+}
+
+void darock_main(App& app) {
+    Console& con = app.con;
+    start_up(app);
+    for (;;) {
+        con.clr_cmd_line();
+        con.clr_kybrd();
+        con.rev_printf(kMainPrompt);
+        con.puts("\b\b");
+        uint8_t ch = con.getch();
+        switch (ch) {
+            case kEnter:
+            case kEsc:
+            case 'Q':
+            case 'q':
+                if (confirm(app, kQuitQuestion)) {
+                    con.textattr(kNormal);
+                    con.clrscr();
+                    con.present();
+                    return;
+                }
+                break;
+            case '/':
+            case '?':
+                con.push_scrn();
+                info_txt(app);
+                con.pop_scrn();
+                break;
+            case 'C':
+            case 'c':
+                if (confirm(app, kClearQuestion)) start_up(app);
+                break;
+            case 'D':
+            case 'd':
+                con.do_blink(3, 5, 3);
+                array_data(app);
+                con.un_blink(3, 5, 3);
+                break;
+            case 'F':
+            case 'f':
+                files(app);
+                break;
+            case 'I':
+            case 'i':
+                ref_mp(app);
+                increment(app);
+                break;
+            case 'L':
+            case 'l':
+                location_entry(app);
+                break;
+            case 'M':
+            case 'm':
+                con.do_blink(3, 17, 6);
+                mp_data(app);
+                ref_mp(app);
+                calc_mp(app);
+                con.un_blink(3, 17, 6);
+                break;
+            case 'R':
+            case 'r':
+                reset_delta(app);
+                re_mark(app);
+                calc_mp(app);
+                break;
+            case 'V':
+            case 'v':
+                version_notice(app);
+                break;
+            case kExtended:
+                // The second code of an extended key is never a command (Right arrow's
+                // 77 is an 'M').
+                if (con.kbhit()) con.getch();
+                con.beep();
+                break;
+            default:
+                con.beep();
+                break;
+        }
+    }
+}
+
+}  // namespace darock
