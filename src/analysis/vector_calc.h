@@ -5,6 +5,12 @@
 namespace darock {
 
 struct App;
+struct ArrayState;
+
+// The resultant's magnitude at monitoring point m over towers 1 to st.towers with the
+// adjustments in force, whatever the flags say: the sum that `vector` forms once every
+// tower has been tested. Shared by every view that needs the same numbers.
+double resultant(const ArrayState& st, int m);
 
 inline constexpr const char* kTowerMissingMsg = "!!! DA TOWER DATA VALUE MISSING !!!";
 inline constexpr const char* kMpMissingMsg = "!!! MONITORING POINT DATA VALUE MISSING !!!";

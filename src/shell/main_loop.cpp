@@ -10,6 +10,9 @@
 #include "entry/tower_entry.h"
 #include "files/files_menu.h"
 #include "info/info_txt.h"
+#include "insight/pattern_view.h"
+#include "insight/sensitivity.h"
+#include "insight/solver.h"
 #include "shell/app.h"
 #include "shell/layout.h"
 
@@ -130,6 +133,18 @@ void darock_main(App& app) {
             case 'V':
             case 'v':
                 version_notice(app);
+                break;
+            case 'S':
+            case 's':
+                solver_cmd(app);
+                break;
+            case 'P':
+            case 'p':
+                pattern_view(app);
+                break;
+            case 'T':
+            case 't':
+                sensitivity_view(app);
                 break;
             case kExtended:
                 // The second code of an extended key is never a command (Right arrow's

@@ -1,0 +1,10 @@
+// The P command: the horizontal-plane pattern, full screen.
+#pragma once
+
+namespace darock {
+
+struct App;
+
+void pattern_view(App& app);
+
+}  // namespace darock

@@ -1,0 +1,10 @@
+#include "insight/sensitivity.h"
+
+#include "shell/app.h"
+
+namespace darock {
+
+// Not built yet: the key still answers like any key that is no command.
+void sensitivity_view(App& app) { app.con.beep(); }
+
+}  // namespace darock

@@ -1,0 +1,125 @@
+#include "e2e/tmux.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace darock::e2e {
+
+CommandResult run_command(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    CommandResult r;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+bool have_tmux() { return run_command({"tmux", "-V"}).status == 0; }
+
+std::vector<std::string> Tmux::tmux_args(std::vector<std::string> rest) const {
+    std::vector<std::string> a = {"tmux", "-L", socket_};
+    a.insert(a.end(), rest.begin(), rest.end());
+    return a;
+}
+
+Tmux::Tmux(int cols, int rows, const std::vector<std::string>& command, const std::string& cwd,
+           const std::vector<std::string>& env) {
+    static int counter = 0;
+    socket_ = "darock-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    std::vector<std::string> a = {"-f", "/dev/null", "new-session", "-d", "-x",
+                                  std::to_string(cols), "-y", std::to_string(rows), "-c", cwd};
+    for (const auto& e : env) {
+        a.push_back("-e");
+        a.push_back(e);
+    }
+    a.insert(a.end(), command.begin(), command.end());
+    run_command(tmux_args(a));
+    // Keep the pane after its program ends, so its exit status can be read.
+    run_command(tmux_args({"set-option", "-g", "remain-on-exit", "on"}));
+}
+
+Tmux::~Tmux() { run_command(tmux_args({"kill-server"})); }
+
+void Tmux::type(const std::string& text) { run_command(tmux_args({"send-keys", "-l", text})); }
+
+void Tmux::key(const std::string& name) { run_command(tmux_args({"send-keys", name})); }
+
+std::vector<std::string> Tmux::capture() {
+    CommandResult r = run_command(tmux_args({"capture-pane", "-p"}));
+    std::vector<std::string> rows;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    return rows;
+}
+
+std::string Tmux::capture_escapes() {
+    return run_command(tmux_args({"capture-pane", "-p", "-e"})).out;
+}
+
+bool Tmux::wait_for(const std::string& text, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        for (const auto& row : capture())
+            if (row.find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+bool Tmux::wait_row(int row, const std::string& text, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        auto rows = capture();
+        if (static_cast<int>(rows.size()) >= row && rows[row - 1].rfind(text, 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+bool Tmux::alive() {
+    CommandResult r = run_command(tmux_args({"display-message", "-p", "#{pane_dead}"}));
+    return r.status == 0 && r.out.rfind("0", 0) == 0;
+}
+
+int Tmux::wait_exit(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        CommandResult r = run_command(tmux_args({"display-message", "-p", "#{pane_dead} #{pane_dead_status}"}));
+        if (r.out.rfind("1 ", 0) == 0) return std::atoi(r.out.c_str() + 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return -1;
+}
+
+void Tmux::resize(int cols, int rows) {
+    run_command(tmux_args({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)}));
+}
+
+int Tmux::pane_pid() {
+    return std::atoi(run_command(tmux_args({"display-message", "-p", "#{pane_pid}"})).out.c_str());
+}
+
+}  // namespace darock::e2e
