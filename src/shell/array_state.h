@@ -60,6 +60,11 @@ struct ArrayState {
         friend bool operator==(const DateRec&, const DateRec&) = default;
     } today;
 
+    // Today's readings at the monitoring points, typed with the S command (mV/m); a
+    // reading counts only where have_reading is set. Never saved to a file.
+    double reading[kMaxMps + 1] = {};
+    bool have_reading[kMaxMps + 1] = {};
+
     friend bool operator==(const ArrayState&, const ArrayState&) = default;
 };
 
