@@ -58,5 +58,53 @@ TEST(Cli, UnknownArgumentIsAUsageError) {
     EXPECT_NE(o.err.find("Usage:"), std::string::npos);
 }
 
+TEST(Cli, CommandsAndTheirArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;  // -1: goes on to run
+        CliMode mode;
+        std::string file;
+        ReportFormat format;
+        std::string svg;
+    };
+    using F = ReportFormat;
+    const Case cases[] = {
+        {{"site.dat"}, -1, CliMode::Screen, "site.dat", F::Text, ""},
+        {{"--", "-odd.dat"}, -1, CliMode::Screen, "-odd.dat", F::Text, ""},
+        {{"report", "a.dat"}, -1, CliMode::Report, "a.dat", F::Text, ""},
+        {{"report", "a.dat", "--format", "csv"}, -1, CliMode::Report, "a.dat", F::Csv, ""},
+        {{"report", "--format=json", "a.dat"}, -1, CliMode::Report, "a.dat", F::Json, ""},
+        {{"pattern", "a.dat", "--svg", "o.svg"}, -1, CliMode::Pattern, "a.dat", F::Text, "o.svg"},
+        {{"pattern", "a.dat", "--svg=o.svg"}, -1, CliMode::Pattern, "a.dat", F::Text, "o.svg"},
+        {{"a.dat", "b.dat"}, 2, CliMode::Screen, "", F::Text, ""},
+        {{"report"}, 2, CliMode::Screen, "", F::Text, ""},
+        {{"report", "a", "b"}, 2, CliMode::Screen, "", F::Text, ""},
+        {{"report", "a.dat", "--format", "xml"}, 2, CliMode::Screen, "", F::Text, ""},
+        {{"report", "a.dat", "--format"}, 2, CliMode::Screen, "", F::Text, ""},
+        {{"pattern", "a.dat"}, 2, CliMode::Screen, "", F::Text, ""},
+        {{"a.dat", "--format", "csv"}, 2, CliMode::Screen, "", F::Text, ""},
+        {{"report", "a.dat", "--svg", "x.svg"}, 2, CliMode::Screen, "", F::Text, ""},
+        {{"report", "a.dat", "--help"}, 0, CliMode::Screen, "", F::Text, ""},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const auto& a : c.args) name += a + " ";
+        Outcome o = parse(c.args);
+        if (c.status < 0) {
+            EXPECT_FALSE(o.result.exit_now) << name << o.err;
+            EXPECT_EQ(o.result.mode, c.mode) << name;
+            EXPECT_EQ(o.result.file, c.file) << name;
+            EXPECT_EQ(o.result.format, c.format) << name;
+            EXPECT_EQ(o.result.svg_out, c.svg) << name;
+        } else {
+            EXPECT_TRUE(o.result.exit_now) << name;
+            EXPECT_EQ(o.result.status, c.status) << name;
+            if (c.status == 2) {
+                EXPECT_NE(o.err.find("Usage:"), std::string::npos) << name;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace darock
