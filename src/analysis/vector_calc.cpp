@@ -2,9 +2,31 @@
 
 #include <cmath>
 
+#include "analysis/cell_text.h"
 #include "shell/app.h"
+#include "shell/layout.h"
 
 namespace darock {
+
+namespace {
+
+inline constexpr int kTowerMsgCol = 22;
+inline constexpr int kMpMsgCol = 18;
+
+// A missing-value warning on the message row, held for the message pause, then wiped.
+void missing_message(App& app, int col, const char* msg) {
+    Console& con = app.con;
+    con.beep();
+    con.gotoxy(1, kMessageRow);
+    con.clreol();
+    con.gotoxy(col, kMessageRow);
+    con.rev_printf(msg);
+    con.delay(kMessagePauseMs);
+    con.gotoxy(1, kMessageRow);
+    con.clreol();
+}
+
+}  // namespace
 
 double resultant(const ArrayState& st, int m) {
     double x = 0.0, y = 0.0;
@@ -21,13 +43,83 @@ double resultant(const ArrayState& st, int m) {
     return std::sqrt(x * x + y * y);
 }
 
-// Placeholder bodies until the calculation is written.
-double vector(App&, int) { return 0.0; }
-int test_twr(App&, int t) { return t; }
-int test_mp(App&, int m) { return m; }
-void calc_mp(App&) {}
-void ref_mp(App&) {}
-void reset_delta(App&) {}
-void re_mark(App&) {}
+int test_twr(App& app, int t) {
+    if (app.st.da_dat[t] == 0) return t;
+    missing_message(app, kTowerMsgCol, kTowerMissingMsg);
+    return 0;
+}
+
+int test_mp(App& app, int m) {
+    if (app.st.mp_dat[m] == 0) return m;
+    missing_message(app, kMpMsgCol, kMpMissingMsg);
+    return 0;
+}
+
+double vector(App& app, int ii) {
+    // Every tower is tested before any term counts: the first incomplete one stops the
+    // sum with its message, the rest are not looked at.
+    for (int t = 1; t <= app.st.towers; ++t) {
+        if (test_twr(app, t) != t) return 0.0;
+        app.con.gotoxy(1, 2);
+    }
+    return resultant(app.st, ii);
+}
+
+void calc_mp(App& app) {
+    Console& con = app.con;
+    ArrayState& st = app.st;
+    for (int m = 1; m <= st.mps; ++m) {
+        int k = test_mp(app, m);
+        double v = vector(app, m);
+        int x = mp_x(m);
+        // A reference of 0.0 (taken before the towers were complete) gives no ratio: the
+        // point is shown like one without a vector until the next reference is taken.
+        if (v > 0.0 && k == m && st.e_fld[m] > 0.0) {
+            double r = v / st.e_fld[m];
+            double scaled = st.mp_fld[m] * r;
+            con.gotoxy(x, kMpFldRow);
+            // The limits are tested on the unrounded values.
+            con.puts(scaled > 9999.9 ? kOverText : cell_text("%6.1f", scaled, kMpCellWidth));
+            con.gotoxy(x, kVectorRow);
+            con.puts(r > 9.9999 ? kOverText : cell_text("%6.4f", r, kMpCellWidth));
+        } else {
+            con.gotoxy(x, kMpFldRow);
+            con.puts(cell_text("%6.1f", st.mp_fld[m], kMpCellWidth));
+            con.gotoxy(x, kVectorRow);
+            con.puts("      ");
+        }
+    }
+}
+
+void reset_delta(App& app) {
+    ArrayState& st = app.st;
+    for (int t = 1; t <= st.towers; ++t) {
+        st.delta_fld[t] = 1.0;
+        st.delta_ph[t] = 0.0;
+    }
+}
+
+void ref_mp(App& app) {
+    reset_delta(app);
+    for (int m = 1; m <= app.st.mps; ++m) app.st.e_fld[m] = vector(app, m);
+}
+
+void re_mark(App& app) {
+    Console& con = app.con;
+    ArrayState& st = app.st;
+    // Seven cells from the second column of the cell, in reverse video whatever the
+    // cells held: the same right edge as the values of data entry and increment mode.
+    auto redraw = [&](int t, int row, const char* fmt, double value) {
+        con.gotoxy(tower_x(t) + 1, row);
+        con.white_black();
+        con.cputs(cell_text(fmt, value, kTowerCellWidth - 1));
+        con.gotoxy(tower_x(t) + 1, row);
+        con.black_white();
+    };
+    for (int t = 1; t <= st.towers; ++t) {
+        redraw(t, kFldRow, " %6.3f", st.fld[t] * st.delta_fld[t]);
+        redraw(t, kPhRow, " %6.1f", st.ph[t] + st.delta_ph[t]);
+    }
+}
 
 }  // namespace darock
