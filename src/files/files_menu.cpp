@@ -1,9 +1,200 @@
 #include "files/files_menu.h"
 
+#include <cstring>
+#include <string>
+
+#include "analysis/vector_calc.h"
+#include "console/keys.h"
+#include "files/array_file.h"
+#include "files/file_io.h"
+#include "files/screen_dump.h"
 #include "shell/app.h"
+#include "shell/layout.h"
 
 namespace darock {
 
-void files(App&) {}
+namespace {
+
+// fname as the name entry would leave it: 35 characters filled with blanks. A longer name
+// (from the command line) keeps its first 35, which is what row 2 has room for.
+void set_fname(ArrayState& st, const std::string& name) {
+    std::memset(st.fname, 0, sizeof st.fname);
+    for (int i = 0; i < kFnameLen; ++i) {
+        char c = i < static_cast<int>(name.size()) ? name[static_cast<std::size_t>(i)] : ' ';
+        // Row 2 shows the name with plain output, where control bytes would act.
+        st.fname[i] = static_cast<unsigned char>(c) < 32 ? '?' : c;
+    }
+}
+
+void refuse(Console& con, const char* message) {
+    con.beep();
+    con.clr_cmd_line();
+    con.message_pause(message);
+}
+
+// A loaded value in its tower cell: "  %6.3f" or "  %6.1f", ending at column 11t+11. Values
+// from a file are not range-tested; one too long for the cell shows as "*over*" rather
+// than running over the frame into the next tower.
+void show_tower_value(Console& con, int t, int row, double v, int decimals) {
+    std::string text = "  " + fixed(v, 6, decimals);
+    if (text.size() > static_cast<std::size_t>(kTowerCellWidth)) text = "  *over*";
+    con.gotoxy(tower_x(t), row);
+    con.puts(text);
+    con.do_revers(tower_x(t) + 1, row, kTowerCellWidth);
+}
+
+void blank_tower_cell(Console& con, int t, int row) {
+    con.un_revers(tower_x(t) + 1, row, kTowerCellWidth);
+    con.gotoxy(tower_x(t), row);
+    con.puts(std::string(kTowerCellWidth, ' '));
+}
+
+void show_mp_value(Console& con, int m, int row, double v) {
+    std::string text = fixed(v, 6, 1);
+    if (text.size() > static_cast<std::size_t>(kMpCellWidth)) text = "*over*";
+    con.gotoxy(mp_x(m), row);
+    con.puts(text);
+    con.do_revers(mp_x(m), row, kMpCellWidth);
+}
+
+void blank_mp_cell(Console& con, int m, int row) {
+    con.un_revers(mp_x(m), row, kMpCellWidth);
+    con.gotoxy(mp_x(m), row);
+    con.puts(std::string(kMpCellWidth, ' '));
+}
+
+// Every data cell from the state just loaded: values of towers 1..towers and points
+// 1..mps in reverse video whatever their flags say (the flags act in the calculation), the
+// other cells blank in normal video, the Vector row blank until calc_mp fills it.
+void redraw_loaded(App& app) {
+    Console& con = app.con;
+    const ArrayState& st = app.st;
+    // The whole field, so that no character of a longer earlier location stays on screen.
+    std::string loc(st.location, strnlen(st.location, kLocationLen));
+    loc.resize(kLocationLen, ' ');
+    con.gotoxy(kValueCol, kLocationRow);
+    con.puts(loc);
+
+    struct TowerRow {
+        int row;
+        const double* values;
+        int decimals;
+    };
+    const TowerRow tower_rows[] = {
+        {kFldRow, st.fld, 3}, {kPhRow, st.ph, 1}, {kAzRow, st.az, 1}, {kSpRow, st.sp, 1}};
+    for (const auto& r : tower_rows) {
+        for (int t = 1; t <= st.towers; ++t) show_tower_value(con, t, r.row, r.values[t], r.decimals);
+        for (int t = st.towers + 1; t <= kMaxTowers; ++t) blank_tower_cell(con, t, r.row);
+    }
+    const std::pair<int, const double*> mp_rows[] = {{kMpAzRow, st.mp_az}, {kMpFldRow, st.mp_fld}};
+    for (const auto& [row, values] : mp_rows) {
+        for (int m = 1; m <= st.mps; ++m) show_mp_value(con, m, row, values[m]);
+        for (int m = st.mps + 1; m <= kMaxMps; ++m) blank_mp_cell(con, m, row);
+    }
+    for (int m = 1; m <= kMaxMps; ++m) {
+        con.gotoxy(mp_x(m), kVectorRow);
+        con.puts(std::string(kMpCellWidth, ' '));
+        con.un_revers(mp_x(m), kVectorRow, kMpCellWidth);
+    }
+}
+
+// The name entry of save and load: prompt, 35 characters into fname; false when it was
+// left empty (beep), which abandons the command.
+bool ask_fname(App& app, const char* prompt) {
+    Console& con = app.con;
+    con.clr_cmd_line();
+    con.rev_printf(prompt);
+    con.puts(" ");
+    get_kybrd(con, app.st.fname, kFnameLen);
+    if (app.st.fname[0] == ' ' || app.st.fname[0] == kEsc) {
+        con.beep();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool load_from_path(App& app, const char* name) {
+    Console& con = app.con;
+    ArrayState& st = app.st;
+    std::string path = name ? name : "";
+    set_fname(st, path);
+    ArrayFileRead r = read_array_file(path);
+    if (r.status == ArrayFileRead::kCannotOpen) {
+        refuse(con, kCannotOpenMsg);
+        return false;
+    }
+    if (r.status == ArrayFileRead::kNotValid) {
+        refuse(con, kNotValidMsg);
+        return false;
+    }
+    con.gotoxy(kValueCol, kFnameRow);
+    con.puts(st.fname);
+    con.clr_cmd_line();
+    con.printf(kLoadingMsg, st.fname);
+    apply_array_file(st, r.data);
+    redraw_loaded(app);
+    con.beep();
+    con.clr_cmd_line();
+    return true;
+}
+
+void load_data(App& app) {
+    if (!ask_fname(app, kLoadPrompt)) return;
+    load_from_path(app, typed_name(app.st.fname).c_str());
+}
+
+void save_data(App& app) {
+    Console& con = app.con;
+    ArrayState& st = app.st;
+    if (!ask_fname(app, kSavePrompt)) return;
+    con.clr_cmd_line();
+    con.printf(kSavingMsg, st.fname);
+    WriteResult w = write_file_safely(typed_name(st.fname), format_array_file(st));
+    if (w != WriteResult::kOk) {
+        refuse(con, w == WriteResult::kCannotOpen ? kCannotOpenMsg : kCannotSaveMsg);
+        return;
+    }
+    // Row 2 names the file only once it really holds the data.
+    con.gotoxy(kValueCol, kFnameRow);
+    con.puts(st.fname);
+    con.beep();
+    con.clr_cmd_line();
+}
+
+void files(App& app) {
+    Console& con = app.con;
+    for (;;) {
+        con.clr_kybrd();
+        con.clr_cmd_line();
+        con.rev_printf(kFilesMenuPrompt);
+        uint8_t ch = con.getch();
+        switch (ch) {
+            case '1':
+                save_scrn_to_disk(app);
+                break;
+            case '2':
+                load_data(app);
+                ref_mp(app);
+                calc_mp(app);
+                break;
+            case '3':
+                save_data(app);
+                break;
+            case kEnter:
+            case kEsc:
+            case 'Q':
+            case 'q':
+                return;
+            case kExtended:
+                // The second code (Alt-N is 0, 49) must not act as a menu key.
+                if (con.kbhit()) con.getch();
+                break;
+            default:
+                break;
+        }
+    }
+}
 
 }  // namespace darock

@@ -1,9 +1,56 @@
 #include "files/screen_dump.h"
 
+#include <cstdio>
+
+#include "console/keys.h"
+#include "files/file_io.h"
 #include "shell/app.h"
 
 namespace darock {
 
-void save_scrn_to_disk(App&) {}
+namespace {
+constexpr int kDumpRows = 24;
+constexpr int kDumpEntryLen = 24;
+}  // namespace
+
+std::string screen_dump_bytes(const Screen& screen) {
+    std::string out;
+    out.reserve(kDumpRows * (kCols + 2));
+    for (int y = 1; y <= kDumpRows; ++y) {
+        out += screen.row_text(y);
+        out += "\r\n";
+    }
+    return out;
+}
+
+void save_scrn_to_disk(App& app) {
+    Console& con = app.con;
+    int row = con.wherey();
+    con.gotoxy(1, row);
+    con.clreol();
+    con.puts(kDumpPrompt);
+    char entry[kDumpEntryLen + 1];
+    get_kybrd(con, entry, kDumpEntryLen);
+    if (entry[0] == ' ' || entry[0] == kEsc) return;
+    con.gotoxy(1, row);
+    con.clreol();
+
+    std::string bytes = screen_dump_bytes(con.screen());
+    con.gotoxy(kCols, kDumpRows);  // the last cell copied
+    WriteResult w = write_file_safely(typed_name(entry), bytes);
+    if (w == WriteResult::kOk) return;
+
+    // Held with the message pause: the Files menu redraws this row as soon as we return.
+    con.gotoxy(1, row);
+    if (w == WriteResult::kCannotOpen) {
+        char msg[80];
+        std::snprintf(msg, sizeof msg, kCannotSaveToMsg, entry);
+        con.rev_printf(msg);
+    } else {
+        con.rev_printf(kFileDeviceErrorMsg);
+    }
+    con.beep();
+    con.delay(kMessagePauseMs);
+}
 
 }  // namespace darock

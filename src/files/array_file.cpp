@@ -1,0 +1,233 @@
+#include "files/array_file.h"
+
+#include <locale.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace darock {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1a;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view skip_blanks(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && is_blank(s[i])) ++i;
+    return s.substr(i);
+}
+
+// The tower and MP counts: an optional sign and the leading digits, 0 without digits.
+// Saturates far outside any valid count, so that a long run of digits is still refused.
+long whole_number(std::string_view line) {
+    std::string_view s = skip_blanks(line);
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    long n = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i) {
+        if (n < 1000000) n = n * 10 + (s[i] - '0');
+    }
+    return negative ? -n : n;
+}
+
+// A flag byte: the low 8 bits of the line's whole number, taken exactly however long the
+// number is (two's complement for a negative one, so -1 gives 255).
+uint8_t low_8_bits(std::string_view line) {
+    std::string_view s = skip_blanks(line);
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    unsigned n = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i) n = (n * 10 + unsigned(s[i] - '0')) & 0xffu;
+    if (negative) n = (0x100u - n) & 0xffu;
+    return static_cast<uint8_t>(n);
+}
+
+// The leading decimal number of a line, "" when there is none: a sign, digits with at most
+// one point (at least one digit), and an exponent only when digits follow its letter.
+std::string_view decimal_prefix(std::string_view line) {
+    std::string_view s = skip_blanks(line);
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return {};
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && is_digit(s[j])) {
+            while (j < s.size() && is_digit(s[j])) ++j;
+            i = j;
+        }
+    }
+    return s.substr(0, i);
+}
+
+// The "C" locale for strtod_l: the program itself runs under the user's locale (for the
+// terminal's character set), which may want a decimal comma.
+locale_t c_locale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// The value of a numeric line; false for a number beyond the range of a double.
+bool real_number(std::string_view line, double& value) {
+    std::string text(decimal_prefix(line));
+    if (text.empty()) {
+        value = 0.0;
+        return true;
+    }
+    value = strtod_l(text.c_str(), nullptr, c_locale());
+    return std::isfinite(value);
+}
+
+std::string pad_left(std::string s, int width) {
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return s;
+}
+
+std::string whole(int value, int width) {
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return pad_left(std::string(buf, r.ptr), width);
+}
+
+}  // namespace
+
+const char* describe(ArrayFileError e) {
+    switch (e) {
+        case ArrayFileError::kNotText: return "not a text file";
+        case ArrayFileError::kTooLarge: return "too large";
+        case ArrayFileError::kBadTowerCount: return "tower count not 0 to 6";
+        case ArrayFileError::kBadMpCount: return "monitoring point count not 0 to 10";
+        case ArrayFileError::kTooShort: return "ends before the lines its counts call for";
+        case ArrayFileError::kBadNumber: return "a number too large";
+    }
+    return "?";
+}
+
+std::string fixed(double value, int width, int decimals) {
+    // The longest fixed text of a finite double: a sign, 309 digits, the point, decimals.
+    char buf[320 + 16];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string s = r.ec == std::errc{} ? std::string(buf, r.ptr) : std::string("?");
+    return pad_left(std::move(s), width);
+}
+
+ArrayFileParse parse_array_file(std::string_view bytes) {
+    ArrayFileParse out;
+    auto refuse = [&](ArrayFileError e) {
+        out.error = e;
+        return out;
+    };
+    if (bytes.size() > kMaxArrayFileBytes) return refuse(ArrayFileError::kTooLarge);
+    if (!bytes.empty() && bytes.back() == kCtrlZ) bytes.remove_suffix(1);
+
+    // Text only: a carriage return only as part of a line end (or as the very last byte, a
+    // CR LF cut short), a tab only as a blank; every other control byte means the file is
+    // not text.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 32 || c == '\n' || c == '\t') continue;
+        if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n')) continue;
+        return refuse(ArrayFileError::kNotText);
+    }
+
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('\n', start);
+        std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = next;
+    }
+
+    if (lines.size() < 3) return refuse(ArrayFileError::kTooShort);
+    ArrayFileData d;
+    std::string_view loc = lines[0].substr(0, kLocationLen);
+    // The location is shown on the screen as it is; a tab there would show as a glyph.
+    if (loc.find('\t') != std::string_view::npos) return refuse(ArrayFileError::kNotText);
+    d.location = std::string(loc);
+
+    long towers = whole_number(lines[1]);
+    if (towers < 0 || towers > kMaxTowers) return refuse(ArrayFileError::kBadTowerCount);
+    long mps = whole_number(lines[2]);
+    if (mps < 0 || mps > kMaxMps) return refuse(ArrayFileError::kBadMpCount);
+    d.towers = static_cast<int>(towers);
+    d.mps = static_cast<int>(mps);
+    if (lines.size() < static_cast<std::size_t>(3 + 5 * d.towers + 3 * d.mps))
+        return refuse(ArrayFileError::kTooShort);
+
+    std::size_t n = 3;
+    double* tower_values[] = {d.fld, d.ph, d.az, d.sp};
+    for (double* table : tower_values)
+        for (int t = 1; t <= d.towers; ++t)
+            if (!real_number(lines[n++], table[t])) return refuse(ArrayFileError::kBadNumber);
+    for (int t = 1; t <= d.towers; ++t) d.da_dat[t] = low_8_bits(lines[n++]);
+    double* mp_values[] = {d.mp_az, d.mp_fld};
+    for (double* table : mp_values)
+        for (int m = 1; m <= d.mps; ++m)
+            if (!real_number(lines[n++], table[m])) return refuse(ArrayFileError::kBadNumber);
+    for (int m = 1; m <= d.mps; ++m) d.mp_dat[m] = low_8_bits(lines[n++]);
+
+    out.data = std::move(d);
+    return out;
+}
+
+std::string format_array_file(const ArrayState& st) {
+    constexpr const char* kEnd = "\r\n";
+    // The counts never leave their ranges; clamping keeps a damaged state from reading
+    // past the tables.
+    int towers = st.towers < 0 ? 0 : (st.towers > kMaxTowers ? kMaxTowers : st.towers);
+    int mps = st.mps < 0 ? 0 : (st.mps > kMaxMps ? kMaxMps : st.mps);
+    std::string out;
+    out += std::string_view(st.location, strnlen(st.location, sizeof st.location));
+    out += kEnd;
+    out += whole(towers, 2) + kEnd;
+    out += whole(mps, 2) + kEnd;
+    for (int t = 1; t <= towers; ++t) out += fixed(st.fld[t], 6, 3) + kEnd;
+    for (int t = 1; t <= towers; ++t) out += fixed(st.ph[t], 6, 1) + kEnd;
+    for (int t = 1; t <= towers; ++t) out += fixed(st.az[t], 6, 1) + kEnd;
+    for (int t = 1; t <= towers; ++t) out += fixed(st.sp[t], 6, 1) + kEnd;
+    for (int t = 1; t <= towers; ++t) out += whole(st.da_dat[t], 2) + kEnd;
+    for (int m = 1; m <= mps; ++m) out += fixed(st.mp_az[m], 6, 1) + kEnd;
+    for (int m = 1; m <= mps; ++m) out += fixed(st.mp_fld[m], 6, 2) + kEnd;
+    for (int m = 1; m <= mps; ++m) out += whole(st.mp_dat[m], 2) + kEnd;
+    return out;
+}
+
+void apply_array_file(ArrayState& st, const ArrayFileData& d) {
+    std::memset(st.location, 0, sizeof st.location);
+    std::memcpy(st.location, d.location.data(),
+                d.location.size() < std::size_t(kLocationLen) ? d.location.size() : kLocationLen);
+    st.towers = static_cast<int16_t>(d.towers);
+    st.mps = static_cast<int16_t>(d.mps);
+    for (int t = 1; t <= d.towers; ++t) {
+        st.fld[t] = d.fld[t];
+        st.ph[t] = d.ph[t];
+        st.az[t] = d.az[t];
+        st.sp[t] = d.sp[t];
+        st.da_dat[t] = d.da_dat[t];
+    }
+    for (int m = 1; m <= d.mps; ++m) {
+        st.mp_az[m] = d.mp_az[m];
+        st.mp_fld[m] = d.mp_fld[m];
+        st.mp_dat[m] = d.mp_dat[m];
+    }
+}
+
+}  // namespace darock
