@@ -173,12 +173,13 @@ TEST(Increment, HundredDownStepsReachZeroAndGoNegative) {
     });
     h.be.ext(kDown);
     run_increment(h);
-    // 1 - 100 x 0.01 leaves a rounding residue; it shows as zero, not "-0.000".
+    // 1 - 100 x 0.01, step by step, leaves a negative residue (python3: x = 1.0, then
+    // x = x + (-1.0) * 0.01 a hundred times gives -7.5287e-16): the field would print as
+    // "-0.000" and must print as zero. The residue is still a vector above 0.0, so the
+    // ratio shows as 0.0000 rather than as a missing value.
     EXPECT_NEAR(h.st.delta_fld[1], -0.01, 1e-12);
     EXPECT_EQ(at_zero, "   0.000");
-    // The residue is a tiny positive or negative vector, never a ratio that shows
-    // anything but zero.
-    EXPECT_TRUE(vec_at_zero == "0.0000" || vec_at_zero == "      ") << vec_at_zero;
+    EXPECT_EQ(vec_at_zero, "0.0000");
     // Negative factor: the phasor turned by 180 degrees, magnitude 0.01 of the reference.
     EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "  -0.010");
     EXPECT_EQ(h.text(mp_x(1), kVectorRow, 6), "0.0100");
