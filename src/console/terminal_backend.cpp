@@ -131,6 +131,11 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
     // In raw mode Ctrl-C is a key; these come only from outside (kill).
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGQUIT, &sa, nullptr);
+    // Until the screen has once been left and entered again, ncurses flushes its output
+    // after every cursor jump, so one refresh became a write per changed run. Doing that
+    // round trip before the first frame gives one write per refresh.
+    endwin();
+    refresh();
     impl_->active = true;
     impl_->check_size();
 }
@@ -169,7 +174,9 @@ attr_t TerminalBackend::Impl::curses_attr(uint8_t attr, short* pair) {
     if (look.reverse) a |= A_REVERSE;
     if (look.underline) a |= A_UNDERLINE;
     *pair = 0;
-    if (colours > 0) {
+    // Light grey on black is curses' own pair 0. Ending an update on pair 0 spares the
+    // reset to it that ncurses sends after every refresh left on another pair.
+    if (colours > 0 && !(look.fg == COLOR_WHITE && look.bg == COLOR_BLACK)) {
         short& p = pairs[look.fg & 15][look.bg & 7];
         if (p == 0 && next_pair < COLOR_PAIRS) {
             p = next_pair++;

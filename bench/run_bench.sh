@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds darock, the recalculation benchmark and the two yardstick programs in Release,
+# then measures darock in a pseudo-terminal and prints the table of the README's
+# Performance section. Needs python3 and tmux. Usage: bench/run_bench.sh [--quick]
+set -e
+cd "$(dirname "$0")/.."
+build=build-bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAROCK_BENCH=ON -DDAROCK_TESTS=OFF >/dev/null
+cmake --build "$build" --target darock darock_bench key_echo bare_curses >/dev/null
+exec python3 bench/pty_bench.py --darock "$build/darock" --echo "$build/bench/key_echo" \
+    --bare "$build/bench/bare_curses" --recalc "$build/bench/darock_bench" "$@"
