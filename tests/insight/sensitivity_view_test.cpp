@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "console/keys.h"
+#include "files/temp_files.h"
 #include "insight/sensitivity.h"
 #include "insight/sensitivity_arrays.h"
 #include "shell/layout.h"
@@ -168,6 +170,35 @@ TEST(SensView, LeavesEveryCellOfTheAnalysisScreen) {
         EXPECT_TRUE(back) << c.name;
         EXPECT_EQ(h.be.bells(), 3) << c.name;  // start-up, the letter, the arrow
     }
+}
+
+// Files menu 1 before and after the view: the two dumps of the analysis screen are the
+// same bytes.
+TEST(SensView, ScreenDumpIsTheSameAfterTheView) {
+    testing::TempDir dir;
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);  // the dump's name has room for 24 characters
+    Harness h;
+    h.be.then([&] {
+        h.st = quadrature_pair();
+        for (int m = 1; m <= 3; ++m) {
+            h.con.gotoxy(mp_x(m), kMpFldRow);
+            h.con.printf("%6.1f", h.st.mp_fld[m]);
+            h.con.do_revers(mp_x(m), kMpFldRow, kMpCellWidth);
+        }
+    });
+    h.be.type("F").type("1").type("before.txt").type("\r").type("\x1b");
+    bool in_view = false;
+    h.be.type("T").then([&] { in_view = h.row(3).substr(0, 13) == "TWR 1 FLD +1%"; });
+    h.be.type("\x1b").type("F").type("1").type("after.txt").type("\r").type("\x1b");
+    h.be.then([] {});
+    h.run();
+    std::filesystem::current_path(saved);
+    EXPECT_TRUE(in_view);
+    const std::string before = testing::slurp(dir / "before.txt");
+    EXPECT_EQ(before.size(), 24u * 82u);
+    EXPECT_NE(before.find("| MP FLD | 100.0| 100.0| 100.0|"), std::string::npos);
+    EXPECT_EQ(testing::slurp(dir / "after.txt"), before);
 }
 
 }  // namespace
