@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/cli.h"
 #include "shell/main_loop.h"
+#include "shell/report.h"
 
 #ifdef DAROCK_HAVE_TERMINAL
 #include "console/terminal_backend.h"
@@ -18,6 +19,8 @@
 int main(int argc, char** argv) {
     darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);
     if (cli.exit_now) return cli.status;
+    if (cli.mode == darock::CliMode::Report) return darock::run_report(cli, stdout, stderr);
+    if (cli.mode == darock::CliMode::Pattern) return darock::run_pattern(cli, stderr);
 #ifdef DAROCK_HAVE_TERMINAL
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "darock: standard input and output must be a terminal\n");
@@ -28,7 +31,7 @@ int main(int argc, char** argv) {
     darock::ArrayState st;
     darock::App app{con, st};
     try {
-        darock::darock_main(app);
+        darock::darock_main(app, cli.file.empty() ? nullptr : cli.file.c_str());
     } catch (const std::exception& e) {
         terminal.shutdown();
         std::fprintf(stderr, "darock: %s\n", e.what());

@@ -9,6 +9,7 @@
 #include "entry/mp_entry.h"
 #include "entry/tower_entry.h"
 #include "files/files_menu.h"
+#include "files/files_menu.h"
 #include "info/info_txt.h"
 #include "insight/pattern_view.h"
 #include "insight/sensitivity.h"
@@ -66,9 +67,16 @@ void start_up(App& app) {
     do_date(app);
 }
 
-void darock_main(App& app) {
+void darock_main(App& app, const char* start_file) {
     Console& con = app.con;
     start_up(app);
+    if (start_file != nullptr) {
+        con.clr_cmd_line();
+        load_from_path(app, start_file);
+        con.clr_cmd_line();
+        ref_mp(app);
+        calc_mp(app);
+    }
     for (;;) {
         con.clr_cmd_line();
         con.clr_kybrd();

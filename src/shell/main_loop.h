@@ -13,8 +13,11 @@ inline constexpr const char* kClearQuestion =
 inline constexpr const char* kLocationPrompt = "DA Location:";
 
 // Puts the state into its empty state, draws the analysis screen and runs the main loop
-// until the user confirms quitting; the screen is then cleared in attribute 7.
-void darock_main(App& app);
+// until the user confirms quitting; the screen is then cleared in attribute 7. With
+// `start_file`, that file is loaded first exactly as the Files menu loads one (refused
+// with the same message when it is no array data file), with new reference vectors and
+// a recalculation after it.
+void darock_main(App& app, const char* start_file = nullptr);
 
 // Start-up, also run by a confirmed clear: flags, counts and selection back to their
 // start values, a new screen and a new reading of the date.

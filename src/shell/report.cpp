@@ -1,0 +1,327 @@
+#include "shell/report.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "analysis/vector_calc.h"
+#include "console/cp437.h"
+#include "files/array_file.h"
+#include "files/file_io.h"
+#include "insight/envelope.h"
+#include "insight/pattern.h"
+#include "insight/sensitivity.h"
+
+namespace darock {
+
+namespace {
+
+std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char* f, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, f);
+    std::vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
+
+// Location bytes are code page 437; everything printed is UTF-8.
+std::string utf8(std::string_view cp437) {
+    std::string s;
+    for (char c : cp437) s += cp437_utf8(static_cast<uint8_t>(c));
+    return s;
+}
+
+std::string location_of(const ArrayState& st) {
+    std::string loc(st.location, strnlen(st.location, kLocationLen));
+    while (!loc.empty() && loc.back() == ' ') loc.pop_back();
+    return utf8(loc);
+}
+
+std::string json_string(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32) {
+            out += fmt("\\u%04x", c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string csv_field(std::string_view s) {
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A number for JSON and CSV: null / empty where there is none.
+std::string num(double v, int decimals, bool json) {
+    if (!std::isfinite(v)) return json ? "null" : "";
+    return fmt("%.*f", decimals, v);
+}
+
+bool towers_complete(const ArrayState& st) {
+    for (int t = 1; t <= st.towers; ++t)
+        if (st.da_dat[t] != 0) return false;
+    return st.towers > 0;
+}
+
+// The reference of a point as the program takes it: 0 when a tower is incomplete.
+double reference_of(const ArrayState& st, int m) {
+    return towers_complete(st) ? st.e_fld[m] : 0.0;
+}
+
+struct Sections {
+    const ArrayState& st;
+    PatternSummary pattern;
+    SensTable table;
+    Envelope envelope;
+};
+
+std::string text_report(const Sections& s, const std::string& file) {
+    const ArrayState& st = s.st;
+    std::ostringstream o;
+    o << "darock report of " << file << "\n";
+    o << "Location: " << location_of(st) << "\n\n";
+    o << "Towers: " << st.towers << "\n";
+    o << " TWR  FIELD RAT.  PHASE DEG.  AZMTH DEG.  SPACE DEG.  MISSING\n";
+    for (int t = 1; t <= st.towers; ++t) {
+        o << fmt("%4d  %10.3f  %10.1f  %10.1f  %10.1f  %s\n", t, st.fld[t], st.ph[t], st.az[t],
+                 st.sp[t], st.da_dat[t] == 0 ? "-" : fmt("flags %u", st.da_dat[t]).c_str());
+    }
+    o << "\nMonitoring points: " << st.mps << "\n";
+    o << "  MP   AZ DEG.  FIELD mV/m  REF VECTOR  MISSING\n";
+    for (int m = 1; m <= st.mps; ++m) {
+        double ref = reference_of(st, m);
+        o << fmt("%4d  %8.1f  %10.2f  %10s  %s\n", m, st.mp_az[m], st.mp_fld[m],
+                 ref > 0.0 ? fmt("%.4f", ref).c_str() : "-",
+                 st.mp_dat[m] == 0 ? "-" : fmt("flags %u", st.mp_dat[m]).c_str());
+    }
+    o << "\nHorizontal pattern (reference)\n";
+    if (!towers_complete(st)) {
+        o << "  not computed: tower data is missing\n";
+    } else {
+        o << fmt("  RMS %.4f   maximum %.4f", s.pattern.rms, s.pattern.max.value);
+        if (!s.pattern.circular) o << fmt(" at %.1f deg", s.pattern.max.az);
+        o << "\n";
+        if (s.pattern.nulls.empty()) {
+            o << "  no nulls\n";
+        } else {
+            o << "  nulls:";
+            for (const auto& n : s.pattern.nulls) o << fmt("  %.4f at %.1f deg", n.value, n.az);
+            o << "\n";
+        }
+    }
+    o << "\nSensitivity: change of each point's field, percent, for one step of one control\n";
+    if (!s.table.data.ok) {
+        for (const auto& why : s.table.data.missing) o << "  " << why << "\n";
+    } else {
+        o << "                  ";
+        for (int m : s.table.data.mps) o << fmt("  MP%-3d", m);
+        o << "\n";
+        for (size_t r = 0; r < s.table.rows.size(); ++r) {
+            const SensRow& row = s.table.rows[r];
+            o << fmt("  %-16s", row.label.c_str());
+            for (size_t i = 0; i < row.pct.size(); ++i) {
+                bool largest = s.table.largest[i] == static_cast<int>(r);
+                o << " " << pct_cell(row.pct[i]) << (largest ? "*" : "");
+                if (!largest) o << " ";
+            }
+            o << "\n";
+        }
+        o << "  (* the control with the largest effect on the point)\n";
+    }
+    o << fmt("\nTolerance envelope: fields within +/-%.0f %%, phases within +/-%.0f deg\n",
+             s.envelope.fld_tol * 100.0, s.envelope.ph_tol);
+    if (!s.envelope.data.ok) {
+        for (const auto& why : s.envelope.data.missing) o << "  " << why << "\n";
+    } else {
+        o << "  MP   LOW %   HIGH %\n";
+        for (const auto& p : s.envelope.points)
+            o << fmt("%4d  %6.1f  %7.1f\n", p.mp, p.lo_pct, p.hi_pct);
+    }
+    return o.str();
+}
+
+std::string csv_report(const Sections& s, const std::string& file) {
+    const ArrayState& st = s.st;
+    std::ostringstream o;
+    o << "section,key,value\n";
+    o << "file,name," << csv_field(file) << "\n";
+    o << "file,location," << csv_field(location_of(st)) << "\n";
+    o << "\ntower,field_ratio,phase_deg,azimuth_deg,spacing_deg,missing_flags\n";
+    for (int t = 1; t <= st.towers; ++t)
+        o << t << "," << num(st.fld[t], 3, false) << "," << num(st.ph[t], 1, false) << ","
+          << num(st.az[t], 1, false) << "," << num(st.sp[t], 1, false) << ","
+          << unsigned(st.da_dat[t]) << "\n";
+    o << "\nmp,azimuth_deg,field_mv_m,reference_vector,missing_flags\n";
+    for (int m = 1; m <= st.mps; ++m) {
+        double ref = reference_of(st, m);
+        o << m << "," << num(st.mp_az[m], 1, false) << "," << num(st.mp_fld[m], 2, false) << ","
+          << (ref > 0.0 ? num(ref, 4, false) : "") << "," << unsigned(st.mp_dat[m]) << "\n";
+    }
+    o << "\npattern,rms,max,max_azimuth_deg\n";
+    if (towers_complete(st))
+        o << "reference," << num(s.pattern.rms, 4, false) << ","
+          << num(s.pattern.max.value, 4, false) << ","
+          << (s.pattern.circular ? "" : num(s.pattern.max.az, 1, false)) << "\n";
+    o << "\nnull_azimuth_deg,null_field\n";
+    for (const auto& n : s.pattern.nulls)
+        o << num(n.az, 1, false) << "," << num(n.value, 4, false) << "\n";
+    o << "\ncontrol";
+    for (int m : s.table.data.mps) o << ",mp" << m << "_pct";
+    o << "\n";
+    if (s.table.data.ok)
+        for (const auto& row : s.table.rows) {
+            o << csv_field(row.label);
+            for (double p : row.pct) o << "," << num(p, 4, false);
+            o << "\n";
+        }
+    o << "\nenvelope_mp,low_pct,high_pct\n";
+    if (s.envelope.data.ok)
+        for (const auto& p : s.envelope.points)
+            o << p.mp << "," << num(p.lo_pct, 3, false) << "," << num(p.hi_pct, 3, false) << "\n";
+    return o.str();
+}
+
+std::string json_report(const Sections& s, const std::string& file) {
+    const ArrayState& st = s.st;
+    std::ostringstream o;
+    o << "{\n  \"file\": " << json_string(file) << ",\n";
+    o << "  \"location\": " << json_string(location_of(st)) << ",\n";
+    o << "  \"towers\": [";
+    for (int t = 1; t <= st.towers; ++t)
+        o << (t > 1 ? "," : "") << "\n    {\"tower\": " << t
+          << ", \"field_ratio\": " << num(st.fld[t], 3, true)
+          << ", \"phase_deg\": " << num(st.ph[t], 1, true)
+          << ", \"azimuth_deg\": " << num(st.az[t], 1, true)
+          << ", \"spacing_deg\": " << num(st.sp[t], 1, true)
+          << ", \"missing_flags\": " << unsigned(st.da_dat[t]) << "}";
+    o << (st.towers > 0 ? "\n  " : "") << "],\n";
+    o << "  \"monitoring_points\": [";
+    for (int m = 1; m <= st.mps; ++m) {
+        double ref = reference_of(st, m);
+        o << (m > 1 ? "," : "") << "\n    {\"mp\": " << m
+          << ", \"azimuth_deg\": " << num(st.mp_az[m], 1, true)
+          << ", \"field_mv_m\": " << num(st.mp_fld[m], 2, true)
+          << ", \"reference_vector\": " << (ref > 0.0 ? num(ref, 4, true) : "null")
+          << ", \"missing_flags\": " << unsigned(st.mp_dat[m]) << "}";
+    }
+    o << (st.mps > 0 ? "\n  " : "") << "],\n";
+    o << "  \"pattern\": ";
+    if (towers_complete(st)) {
+        o << "{\"rms\": " << num(s.pattern.rms, 4, true)
+          << ", \"max\": " << num(s.pattern.max.value, 4, true) << ", \"max_azimuth_deg\": "
+          << (s.pattern.circular ? "null" : num(s.pattern.max.az, 1, true)) << ", \"nulls\": [";
+        for (size_t i = 0; i < s.pattern.nulls.size(); ++i)
+            o << (i ? ", " : "") << "{\"azimuth_deg\": " << num(s.pattern.nulls[i].az, 1, true)
+              << ", \"field\": " << num(s.pattern.nulls[i].value, 4, true) << "}";
+        o << "]},\n";
+    } else {
+        o << "null,\n";
+    }
+    o << "  \"sensitivity\": [";
+    if (s.table.data.ok)
+        for (size_t r = 0; r < s.table.rows.size(); ++r) {
+            const SensRow& row = s.table.rows[r];
+            o << (r ? "," : "") << "\n    {\"control\": " << json_string(row.label) << ", \"pct\": {";
+            for (size_t i = 0; i < row.pct.size(); ++i)
+                o << (i ? ", " : "") << "\"" << s.table.data.mps[i] << "\": " << num(row.pct[i], 4, true);
+            o << "}}";
+        }
+    o << (s.table.data.ok && !s.table.rows.empty() ? "\n  " : "") << "],\n";
+    o << "  \"envelope\": {\"field_tolerance_pct\": " << num(s.envelope.fld_tol * 100.0, 1, true)
+      << ", \"phase_tolerance_deg\": " << num(s.envelope.ph_tol, 1, true) << ", \"points\": [";
+    if (s.envelope.data.ok)
+        for (size_t i = 0; i < s.envelope.points.size(); ++i) {
+            const auto& p = s.envelope.points[i];
+            o << (i ? ", " : "") << "{\"mp\": " << p.mp << ", \"low_pct\": " << num(p.lo_pct, 3, true)
+              << ", \"high_pct\": " << num(p.hi_pct, 3, true) << "}";
+        }
+    o << "]},\n";
+    std::vector<std::string> missing = s.table.data.missing;
+    o << "  \"missing\": [";
+    for (size_t i = 0; i < missing.size(); ++i) o << (i ? ", " : "") << json_string(missing[i]);
+    o << "]\n}\n";
+    return o.str();
+}
+
+bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err) {
+    ArrayFileRead r = read_array_file(name);
+    if (r.status == ArrayFileRead::kCannotOpen) {
+        std::fprintf(err, "darock: %s: cannot open file\n", name.c_str());
+        return false;
+    }
+    if (r.status == ArrayFileRead::kNotValid) {
+        std::fprintf(err, "darock: %s: not a valid array data file (%s)\n", name.c_str(),
+                     r.why.c_str());
+        return false;
+    }
+    data = r.data;
+    return true;
+}
+
+}  // namespace
+
+ArrayState state_from_file(const ArrayFileData& data) {
+    ArrayState st;
+    for (auto& f : st.da_dat) f = kTowerAllMissing;
+    for (auto& f : st.mp_dat) f = kMpAllMissing;
+    apply_array_file(st, data);
+    for (int t = 1; t <= st.towers; ++t) {
+        st.delta_fld[t] = 1.0;
+        st.delta_ph[t] = 0.0;
+    }
+    for (int m = 1; m <= st.mps; ++m) st.e_fld[m] = resultant(st, m);
+    return st;
+}
+
+std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format) {
+    Sections s{st, summarize_pattern(st, Towers::Reference), sens_table(st), tol_envelope(st)};
+    switch (format) {
+        case ReportFormat::Csv: return csv_report(s, file);
+        case ReportFormat::Json: return json_report(s, file);
+        case ReportFormat::Text: break;
+    }
+    return text_report(s, file);
+}
+
+int run_report(const CliResult& cli, std::FILE* out, std::FILE* err) {
+    ArrayFileData data;
+    if (!read_checked(cli.file, data, err)) return 1;
+    std::string text = format_report(state_from_file(data), cli.file, cli.format);
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+        std::fprintf(err, "darock: cannot write the report\n");
+        return 1;
+    }
+    return 0;
+}
+
+int run_pattern(const CliResult& cli, std::FILE* err) {
+    ArrayFileData data;
+    if (!read_checked(cli.file, data, err)) return 1;
+    ArrayState st = state_from_file(data);
+    std::ostringstream svg;
+    write_pattern_svg(st, svg);
+    if (write_file_safely(cli.svg_out, svg.str()) != WriteResult::kOk) {
+        std::fprintf(err, "darock: %s: cannot write the picture\n", cli.svg_out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace darock
