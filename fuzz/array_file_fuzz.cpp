@@ -18,7 +18,8 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace darock;
-    ArrayFileParse p = parse_array_file(std::string_view(reinterpret_cast<const char*>(data), size));
+    ArrayFileParse p =
+        parse_array_file(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!p.data) return 0;
     const ArrayFileData& d = *p.data;
     check(d.towers >= 0 && d.towers <= kMaxTowers);

@@ -15,8 +15,12 @@ namespace {
 
 constexpr char kCtrlZ = 0x1a;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view skip_blanks(std::string_view s) {
     std::size_t i = 0;
@@ -94,7 +98,8 @@ bool real_number(std::string_view line, double& value) {
 }
 
 std::string pad_left(std::string s, int width) {
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
     return s;
 }
 
@@ -108,12 +113,18 @@ std::string whole(int value, int width) {
 
 const char* describe(ArrayFileError e) {
     switch (e) {
-        case ArrayFileError::kNotText: return "not a text file";
-        case ArrayFileError::kTooLarge: return "too large";
-        case ArrayFileError::kBadTowerCount: return "tower count not 0 to 6";
-        case ArrayFileError::kBadMpCount: return "monitoring point count not 0 to 10";
-        case ArrayFileError::kTooShort: return "ends before the lines its counts call for";
-        case ArrayFileError::kBadNumber: return "a number too large";
+        case ArrayFileError::kNotText:
+            return "not a text file";
+        case ArrayFileError::kTooLarge:
+            return "too large";
+        case ArrayFileError::kBadTowerCount:
+            return "tower count not 0 to 6";
+        case ArrayFileError::kBadMpCount:
+            return "monitoring point count not 0 to 10";
+        case ArrayFileError::kTooShort:
+            return "ends before the lines its counts call for";
+        case ArrayFileError::kBadNumber:
+            return "a number too large";
     }
     return "?";
 }

@@ -55,7 +55,7 @@ enum class ArrayFileError {
 const char* describe(ArrayFileError e);
 
 struct ArrayFileParse {
-    std::optional<ArrayFileData> data;  // set when the file is accepted
+    std::optional<ArrayFileData> data;                // set when the file is accepted
     ArrayFileError error = ArrayFileError::kNotText;  // meaningful only without data
 };
 

@@ -37,8 +37,7 @@ WriteResult write_device(const std::string& name, std::string_view bytes) {
     bool ok = write_all(fd, bytes);
     // Most devices cannot be synced; that is no failure of theirs. /dev/full reports its
     // error on the write already.
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
-        ok = false;
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) ok = false;
     if (::close(fd) != 0) ok = false;
     return ok ? WriteResult::kOk : WriteResult::kFailed;
 }

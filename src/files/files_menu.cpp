@@ -83,7 +83,8 @@ void redraw_loaded(App& app) {
     const TowerRow tower_rows[] = {
         {kFldRow, st.fld, 3}, {kPhRow, st.ph, 1}, {kAzRow, st.az, 1}, {kSpRow, st.sp, 1}};
     for (const auto& r : tower_rows) {
-        for (int t = 1; t <= st.towers; ++t) show_tower_value(con, t, r.row, r.values[t], r.decimals);
+        for (int t = 1; t <= st.towers; ++t)
+            show_tower_value(con, t, r.row, r.values[t], r.decimals);
         for (int t = st.towers + 1; t <= kMaxTowers; ++t) blank_tower_cell(con, t, r.row);
     }
     const std::pair<int, const double*> mp_rows[] = {{kMpAzRow, st.mp_az}, {kMpFldRow, st.mp_fld}};

@@ -1,7 +1,6 @@
 // The real binary in a real terminal: type an array in, save it, clear, load it back, dump
 // the screen; then look at the screen and at both files.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -41,7 +40,7 @@ std::string cols(const std::vector<std::string>& rows, int y, int x, int n) {
 }
 
 class Session {
-public:
+  public:
     explicit Session(Tmux& t) : t_(t) {}
     // Waits for `prompt` on row 25, then sends the text (and Enter when asked).
     void at(const std::string& prompt, const std::string& text, bool enter = false) {
@@ -54,7 +53,7 @@ public:
         return rows.size() >= 25 ? rows[24] : "";
     }
 
-private:
+  private:
     Tmux& t_;
 };
 
@@ -127,8 +126,9 @@ TEST(FilesE2E, EnterSaveClearLoadAndDump) {
     EXPECT_EQ(t.wait_exit(), 0);
 
     const std::string loc = "E2E Station 1230" + std::string(41, ' ');  // as the L entry fills it
-    EXPECT_EQ(slurp(dir.path / "site.dat"),
-              loc + "\r\n 1\r\n 1\r\n 1.000\r\n   0.0\r\n   0.0\r\n   0.0\r\n 0\r\n  45.0\r\n 12.50\r\n 0\r\n");
+    EXPECT_EQ(slurp(dir.path / "site.dat"), loc +
+                                                "\r\n 1\r\n 1\r\n 1.000\r\n   0.0\r\n   0.0\r\n   "
+                                                "0.0\r\n 0\r\n  45.0\r\n 12.50\r\n 0\r\n");
     std::string dump = slurp(dir.path / "scrn.txt");
     ASSERT_EQ(dump.size(), 1968u);
     for (int y = 1; y <= 24; ++y) {

@@ -21,7 +21,9 @@ std::string join_crlf(const std::vector<std::string>& lines) {
     return s;
 }
 
-std::string padded57(const std::string& s) { return s + std::string(57 - s.size(), ' '); }
+std::string padded57(const std::string& s) {
+    return s + std::string(57 - s.size(), ' ');
+}
 
 void set_location(ArrayState& st, const std::string& s) {
     std::memset(st.location, 0, sizeof st.location);
@@ -52,15 +54,22 @@ TEST(ArrayFileFormat, TwoTowersOneMpIsSixteenLinesInTableOrder) {
     st.delta_fld[1] = 1.37;
     st.delta_ph[2] = -9.0;
     const std::vector<std::string> expected = {
-        padded57("KDAR Test Site"), " 2", " 1",
-        " 1.000", " 0.456",   // field ratios, %6.3f: a blank and then 1.000
-        "-180.0", "  23.4",   // phases, %6.1f
-        "   0.0", " 120.0",   // azimuths
-        "  90.0", "-720.0",   // spacings
-        " 0", "15",           // tower flags, %2u
-        "  45.0",             // MP azimuth
-        " 12.50",             // MP field, %6.2f
-        " 0",                 // MP flag
+        padded57("KDAR Test Site"),
+        " 2",
+        " 1",
+        " 1.000",
+        " 0.456",  // field ratios, %6.3f: a blank and then 1.000
+        "-180.0",
+        "  23.4",  // phases, %6.1f
+        "   0.0",
+        " 120.0",  // azimuths
+        "  90.0",
+        "-720.0",  // spacings
+        " 0",
+        "15",      // tower flags, %2u
+        "  45.0",  // MP azimuth
+        " 12.50",  // MP field, %6.2f
+        " 0",      // MP flag
     };
     ASSERT_EQ(expected.size(), 16u);
     EXPECT_EQ(format_array_file(st), join_crlf(expected));
@@ -84,8 +93,11 @@ TEST(ArrayFileFormat, WidthsAreMinimaAndRoundingIsPrintfs) {
         st.fld[1] = c.fld;
         st.mp_fld[1] = c.mp_fld;
         std::string bytes = format_array_file(st);
-        EXPECT_NE(bytes.find("\r\n" + c.fld_line + "\r\n"), std::string::npos) << c.fld << "\n" << bytes;
-        EXPECT_NE(bytes.find("\r\n" + c.mp_fld_line + "\r\n"), std::string::npos) << c.mp_fld << "\n" << bytes;
+        EXPECT_NE(bytes.find("\r\n" + c.fld_line + "\r\n"), std::string::npos) << c.fld << "\n"
+                                                                               << bytes;
+        EXPECT_NE(bytes.find("\r\n" + c.mp_fld_line + "\r\n"), std::string::npos)
+            << c.mp_fld << "\n"
+            << bytes;
     }
 }
 
@@ -127,8 +139,8 @@ TEST(ArrayFileFormat, DecimalPointWhateverTheLocale) {
 
 // The 16-line file above, LF only, as a base for the load cases.
 const std::vector<std::string> kTwoByOne = {
-    "KDAR Test Site", " 2", " 1", " 1.000", " 0.456", "-180.0", "  23.4", "   0.0",
-    " 120.0", "  90.0", "-720.0", " 0", "15", "  45.0", " 12.50", " 0"};
+    "KDAR Test Site", " 2",     " 1",     " 1.000", " 0.456", "-180.0", "  23.4", "   0.0",
+    " 120.0",         "  90.0", "-720.0", " 0",     "15",     "  45.0", " 12.50", " 0"};
 
 std::string join(const std::vector<std::string>& lines, const char* end) {
     std::string s;
@@ -140,7 +152,8 @@ TEST(ArrayFileParse, ReadsLfCrLfMixedAndAMissingLastLineEnd) {
     std::string lf = join(kTwoByOne, "\n");
     std::string crlf = join(kTwoByOne, "\r\n");
     std::string mixed;
-    for (std::size_t i = 0; i < kTwoByOne.size(); ++i) mixed += kTwoByOne[i] + (i % 2 ? "\r\n" : "\n");
+    for (std::size_t i = 0; i < kTwoByOne.size(); ++i)
+        mixed += kTwoByOne[i] + (i % 2 ? "\r\n" : "\n");
     const struct {
         const char* name;
         std::string bytes;
@@ -180,49 +193,53 @@ TEST(ArrayFileParse, ReadsLfCrLfMixedAndAMissingLastLineEnd) {
 TEST(ArrayFileParse, LenientReadingOfNumbersAndFlags) {
     // Lines: 0 location, 1 T, 2 M, 3 fld, 4 ph, 5 az, 6 sp, 7 da_dat, 8 mp_az, 9 mp_fld,
     // 10 mp_dat.
-    const std::vector<std::string> base = {"Site", "1", "1", "1.0", "10.0", "20.0", "30.0",
-                                           "0",    "40.0", "50.0", "0"};
+    const std::vector<std::string> base = {"Site", "1", "1",    "1.0",  "10.0", "20.0",
+                                           "30.0", "0", "40.0", "50.0", "0"};
     struct Case {
         int line;
         std::string text;
         double value;  // the value or flag the line gives
     };
     const Case cases[] = {
-        {3, "", 0.0},                       // a line without a number reads as 0
+        {3, "", 0.0},  // a line without a number reads as 0
         {3, "   ", 0.0},
         {3, "abc", 0.0},
-        {3, "\t  2.5", 2.5},                // leading blanks and tabs skipped
-        {3, "2.5 volts", 2.5},              // read by its leading number
+        {3, "\t  2.5", 2.5},    // leading blanks and tabs skipped
+        {3, "2.5 volts", 2.5},  // read by its leading number
         {3, "+.5", 0.5},
         {3, "5.", 5.0},
         {3, "1e1", 10.0},
-        {3, "1e", 1.0},                     // an exponent letter without digits ends it
+        {3, "1e", 1.0},  // an exponent letter without digits ends it
         {3, "2.5e-1x", 0.25},
-        {3, "12345.678", 12345.678},        // no range tests
+        {3, "12345.678", 12345.678},  // no range tests
         {3, "-3", -3.0},
-        {3, "0x10", 0.0},                   // no hex: the number is the 0 before the x
-        {3, "inf", 0.0},                    // no infinities or NaNs: no number at all
+        {3, "0x10", 0.0},  // no hex: the number is the 0 before the x
+        {3, "inf", 0.0},   // no infinities or NaNs: no number at all
         {3, "nan", 0.0},
         {3, std::string(5000, ' ') + "7.25", 7.25},  // a numeric line of any length
         {3, "1" + std::string(300, '0') + ".0", 1e300},
-        {9, "1e-400", 0.0},                 // underflows to 0
+        {9, "1e-400", 0.0},  // underflows to 0
         {7, "15", 15},
-        {7, "256", 0},                      // flags: the low 8 bits of the number
+        {7, "256", 0},  // flags: the low 8 bits of the number
         {7, "271", 15},
         {7, "-1", 255},
         {7, "+3", 3},
         {7, "3.9", 3},
         {7, "x", 0},
         {7, "100000000000000000000000000000001", 1},  // 10^32 + 1: 10^32 is a multiple of 256
-        {10, "4294967298", 2},              // 2^32 + 2
+        {10, "4294967298", 2},                        // 2^32 + 2
     };
     for (const auto& c : cases) {
         std::vector<std::string> lines = base;
         lines[static_cast<std::size_t>(c.line)] = c.text;
         ArrayFileParse p = parse_array_file(join(lines, "\r\n"));
-        ASSERT_TRUE(p.data) << "line " << c.line << " '" << c.text.substr(0, 40) << "': " << describe(p.error);
+        ASSERT_TRUE(p.data) << "line " << c.line << " '" << c.text.substr(0, 40)
+                            << "': " << describe(p.error);
         const ArrayFileData& d = *p.data;
-        double got = c.line == 3 ? d.fld[1] : c.line == 7 ? d.da_dat[1] : c.line == 9 ? d.mp_fld[1] : d.mp_dat[1];
+        double got = c.line == 3   ? d.fld[1]
+                     : c.line == 7 ? d.da_dat[1]
+                     : c.line == 9 ? d.mp_fld[1]
+                                   : d.mp_dat[1];
         EXPECT_EQ(got, c.value) << "line " << c.line << " '" << c.text.substr(0, 40) << "'";
         EXPECT_EQ(d.ph[1], 10.0);  // the neighbours are untouched
         EXPECT_EQ(d.mp_az[1], 40.0);
@@ -237,12 +254,12 @@ TEST(ArrayFileParse, CountsAndLocationLine) {
     };
     const std::string s57(57, 'L');
     const Case cases[] = {
-        {"\n0\n0\n", "", 0, 0},                          // empty location
-        {"  Hill  \n 0\n 0\n", "  Hill  ", 0, 0},       // blanks kept
-        {s57 + "XYZ\n0\n0\n", s57, 0, 0},               // over 57: first 57, next line is T
+        {"\n0\n0\n", "", 0, 0},                    // empty location
+        {"  Hill  \n 0\n 0\n", "  Hill  ", 0, 0},  // blanks kept
+        {s57 + "XYZ\n0\n0\n", s57, 0, 0},          // over 57: first 57, next line is T
         {s57 + std::string(1000, 'Q') + "\n0\n0\n", s57, 0, 0},
-        {"Caf\xe9\n0\n0\n", "Caf\xe9", 0, 0},           // bytes above 127 are text
-        {"x\n\n\n", "x", 0, 0},                          // counts without numbers read 0
+        {"Caf\xe9\n0\n0\n", "Caf\xe9", 0, 0},  // bytes above 127 are text
+        {"x\n\n\n", "x", 0, 0},                // counts without numbers read 0
         {"x\n 6 towers\n10\n" + std::string(30 + 30, '\n'), "x", 6, 10},
         {"x\n+0\n-0\n", "x", 0, 0},
     };
@@ -270,14 +287,17 @@ TEST(ArrayFileParse, RefusesWhatIsNoArrayDataFile) {
         {"no MP count", "Site\r\n 0\r\n", ArrayFileError::kTooShort},
         // 16 lines needed; every shorter cut of the good file is refused.
         {"last flag missing", good.substr(0, good.rfind(" 0\r\n")), ArrayFileError::kTooShort},
-        {"MP lines missing", join({kTwoByOne.begin(), kTwoByOne.begin() + 13}, "\r\n"), ArrayFileError::kTooShort},
-        {"tower flags missing", join({kTwoByOne.begin(), kTwoByOne.begin() + 11}, "\r\n"), ArrayFileError::kTooShort},
+        {"MP lines missing", join({kTwoByOne.begin(), kTwoByOne.begin() + 13}, "\r\n"),
+         ArrayFileError::kTooShort},
+        {"tower flags missing", join({kTwoByOne.begin(), kTwoByOne.begin() + 11}, "\r\n"),
+         ArrayFileError::kTooShort},
         {"7 towers", "x\n7\n0\n" + std::string(35, '\n'), ArrayFileError::kBadTowerCount},
         {"-1 towers", "x\n-1\n0\n", ArrayFileError::kBadTowerCount},
         {"huge tower count", "x\n99999999999999999999\n0\n", ArrayFileError::kBadTowerCount},
         {"11 MPs", "x\n0\n11\n" + std::string(33, '\n'), ArrayFileError::kBadMpCount},
         {"-3 MPs", "x\n0\n-3\n", ArrayFileError::kBadMpCount},
-        {"NUL in a value", std::string("x\n1\n0\n1.0\0\n0\n0\n0\n0\n", 19), ArrayFileError::kNotText},
+        {"NUL in a value", std::string("x\n1\n0\n1.0\0\n0\n0\n0\n0\n", 19),
+         ArrayFileError::kNotText},
         {"NUL after the data", good + std::string(1, '\0'), ArrayFileError::kNotText},
         {"every byte value", binary, ArrayFileError::kNotText},
         {"a lone CR inside a line", "Si\rte\n0\n0\n", ArrayFileError::kNotText},
@@ -287,7 +307,8 @@ TEST(ArrayFileParse, RefusesWhatIsNoArrayDataFile) {
         {"bell in a flag", "x\n1\n0\n1\n1\n1\n1\n\a\n", ArrayFileError::kNotText},
         {"Ctrl-Z not at the end", "x\n0\n\x1a\n0\n", ArrayFileError::kNotText},
         {"number beyond a double", "x\n1\n0\n1e400\n0\n0\n0\n0\n", ArrayFileError::kBadNumber},
-        {"over the size limit", "x\n0\n0\n" + std::string(kMaxArrayFileBytes, ' '), ArrayFileError::kTooLarge},
+        {"over the size limit", "x\n0\n0\n" + std::string(kMaxArrayFileBytes, ' '),
+         ArrayFileError::kTooLarge},
     };
     for (const auto& c : cases) {
         ArrayFileParse p = parse_array_file(c.bytes);
@@ -313,7 +334,8 @@ TEST(ArrayFileRoundTrip, SaveThenLoadGivesBackTheDataAtTheWrittenPrecision) {
         st.fld[t] = fld[t], st.ph[t] = ph[t], st.az[t] = az[t], st.sp[t] = sp[t];
         st.da_dat[t] = flags[t];
     }
-    for (int m = 1; m <= 4; ++m) st.mp_az[m] = mp_az[m], st.mp_fld[m] = mp_fld[m], st.mp_dat[m] = mp_flags[m];
+    for (int m = 1; m <= 4; ++m)
+        st.mp_az[m] = mp_az[m], st.mp_fld[m] = mp_fld[m], st.mp_dat[m] = mp_flags[m];
 
     ArrayFileParse p = parse_array_file(format_array_file(st));
     ASSERT_TRUE(p.data) << describe(p.error);

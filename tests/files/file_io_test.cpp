@@ -2,7 +2,6 @@
 #include "files/file_io.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -78,7 +77,7 @@ TEST(WriteFileSafely, NamesThatCannotBeWritten) {
         {dir / "sub", WriteResult::kCannotOpen},   // a directory
         {dir / "fifo", WriteResult::kCannotOpen},  // a FIFO nobody reads: no hang
         {"", WriteResult::kCannotOpen},
-        {"/dev/full", WriteResult::kFailed},       // a device, written directly, fails
+        {"/dev/full", WriteResult::kFailed},  // a device, written directly, fails
     };
     for (const auto& c : cases) {
         EXPECT_EQ(write_file_safely(c.name, kNew), c.result) << c.name;

@@ -3,7 +3,6 @@
 #include "files/files_menu.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -32,10 +31,10 @@ const std::string kMenu = "PRESS: <1> Save_scrn, <2> LOAD Data, <3> SAVE Data, o
 
 // Three complete towers and two complete MPs, one item a line.
 std::string complete_file(const char* end, const std::string& location = "Hill Station") {
-    const char* lines[] = {" 3",    " 2",    "  1.000", "  0.800", "  0.500", "   0.0", "  90.0",
-                           " -45.0", "   0.0", "  90.0", " 180.0", "   0.0", "  90.0", " 120.0",
-                           " 0",    " 0",    " 0",     "  30.0",  " 200.0", " 12.50", "100.00",
-                           " 0",    " 0"};
+    const char* lines[] = {" 3",     " 2",     "  1.000", "  0.800", "  0.500", "   0.0",
+                           "  90.0", " -45.0", "   0.0",  "  90.0",  " 180.0",  "   0.0",
+                           "  90.0", " 120.0", " 0",      " 0",      " 0",      "  30.0",
+                           " 200.0", " 12.50", "100.00",  " 0",      " 0"};
     std::string s = location + end;
     for (const char* l : lines) s += std::string(l) + end;
     return s;
@@ -73,7 +72,9 @@ bool reverse_run(const Screen& s, int x, int y, int n) {
     return true;
 }
 
-void load(Harness& h, const std::string& name) { h.be.type("2").type(name).type("\r"); }
+void load(Harness& h, const std::string& name) {
+    h.be.type("2").type(name).type("\r");
+}
 
 // A harness that has loaded `bytes` through the menu and is back at the menu prompt.
 void preload(Harness& h, const TempDir& dir, const std::string& bytes) {
@@ -108,10 +109,19 @@ TEST(FilesMenu, OtherKeysDoNothingAndTheMenuReturns) {
         std::string keys;  // one burst
     };
     const Case cases[] = {
-        {"x", "x"}, {"4", "4"}, {"0", "0"}, {"blank", " "}, {"Backspace", "\b"},
+        {"x", "x"},
+        {"4", "4"},
+        {"0", "0"},
+        {"blank", " "},
+        {"Backspace", "\b"},
         {"Up", std::string("\0H", 2)},
         // Alt-N and Alt-M: their second codes are the digits 1 and 2.
-        {"Alt-N", std::string("\0" "1", 2)}, {"Alt-M", std::string("\0" "2", 2)},
+        {"Alt-N", std::string("\0"
+                              "1",
+                              2)},
+        {"Alt-M", std::string("\0"
+                              "2",
+                              2)},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -124,7 +134,8 @@ TEST(FilesMenu, OtherKeysDoNothingAndTheMenuReturns) {
         EXPECT_TRUE(again) << c.name;
         EXPECT_EQ(h.be.bells(), 0) << c.name;
         EXPECT_TRUE(h.be.pauses().empty()) << c.name;
-        for (int y = 1; y <= 24; ++y) EXPECT_EQ(h.screen().cells()[y - 1], before[y - 1]) << c.name << " row " << y;
+        for (int y = 1; y <= 24; ++y)
+            EXPECT_EQ(h.screen().cells()[y - 1], before[y - 1]) << c.name << " row " << y;
     }
 }
 
@@ -143,7 +154,8 @@ ArrayState two_by_one() {
     return st;
 }
 
-const std::string kTwoByOneBytes = std::string("KDAR Test Site") + std::string(43, ' ') +
+const std::string kTwoByOneBytes =
+    std::string("KDAR Test Site") + std::string(43, ' ') +
     "\r\n 2\r\n 1\r\n 1.000\r\n 0.456\r\n-180.0\r\n  23.4\r\n   0.0\r\n 120.0\r\n  90.0\r\n"
     "-720.0\r\n 0\r\n15\r\n  45.0\r\n 12.50\r\n 0\r\n";
 
@@ -243,7 +255,8 @@ TEST(SaveData, FailuresAreReportedNeverAsSuccessAndTheOldFileSurvives) {
         EXPECT_TRUE(reverse_run(*msg, 1, 25, static_cast<int>(std::strlen(c.message)))) << c.what;
         EXPECT_EQ(h.be.pauses(), std::vector<int>{3000}) << c.what;
         EXPECT_EQ(h.be.bells(), 1) << c.what << ": one bell for the error, none for success";
-        EXPECT_EQ(h.text(13, 2, 35), std::string(35, ' ')) << c.what << ": row 2 named a file not saved";
+        EXPECT_EQ(h.text(13, 2, 35), std::string(35, ' '))
+            << c.what << ": row 2 named a file not saved";
         EXPECT_EQ(slurp(dir / "old.dat"), old) << c.what;
         EXPECT_EQ(dir.entries(), 2) << c.what << ": something was left in the directory";
     }
@@ -289,17 +302,17 @@ TEST(LoadData, RedrawsEveryCellAndTakesNewReferenceVectors) {
         EXPECT_EQ(h.text(13, 3, 58), "Hill Station" + std::string(46, ' ')) << e;
         EXPECT_TRUE(h.run_attr(13, 3, 58, kReverse));
 
-        const std::string tower_cells[4][3] = {
-            {"   1.000", "   0.800", "   0.500"},
-            {"     0.0", "    90.0", "   -45.0"},
-            {"     0.0", "    90.0", "   180.0"},
-            {"     0.0", "    90.0", "   120.0"}};
+        const std::string tower_cells[4][3] = {{"   1.000", "   0.800", "   0.500"},
+                                               {"     0.0", "    90.0", "   -45.0"},
+                                               {"     0.0", "    90.0", "   180.0"},
+                                               {"     0.0", "    90.0", "   120.0"}};
         const int rows[4] = {kFldRow, kPhRow, kAzRow, kSpRow};
         for (int r = 0; r < 4; ++r) {
             for (int t = 1; t <= 6; ++t) {
                 int x = tower_x(t);
                 if (t <= 3) {
-                    EXPECT_EQ(h.text(x, rows[r], 8), tower_cells[r][t - 1]) << e << " row " << rows[r] << " tower " << t;
+                    EXPECT_EQ(h.text(x, rows[r], 8), tower_cells[r][t - 1])
+                        << e << " row " << rows[r] << " tower " << t;
                     EXPECT_TRUE(h.run_attr(x + 1, rows[r], 8, kReverse)) << rows[r] << " " << t;
                 } else {
                     EXPECT_EQ(h.text(x, rows[r], 8), std::string(8, ' ')) << rows[r] << " " << t;
@@ -309,15 +322,18 @@ TEST(LoadData, RedrawsEveryCellAndTakesNewReferenceVectors) {
             }
         }
         // MP rows after calc_mp: base fields unchanged and every ratio 1.0000.
-        const std::string mp_cells[3][2] = {{"  30.0", " 200.0"}, {"  12.5", " 100.0"}, {"1.0000", "1.0000"}};
+        const std::string mp_cells[3][2] = {
+            {"  30.0", " 200.0"}, {"  12.5", " 100.0"}, {"1.0000", "1.0000"}};
         const int mp_rows[3] = {kMpAzRow, kMpFldRow, kVectorRow};
         for (int r = 0; r < 3; ++r) {
             for (int m = 1; m <= 10; ++m) {
                 int x = mp_x(m);
                 if (m <= 2) {
-                    EXPECT_EQ(h.text(x, mp_rows[r], 6), mp_cells[r][m - 1]) << e << " row " << mp_rows[r] << " MP " << m;
+                    EXPECT_EQ(h.text(x, mp_rows[r], 6), mp_cells[r][m - 1])
+                        << e << " row " << mp_rows[r] << " MP " << m;
                 } else {
-                    EXPECT_EQ(h.text(x, mp_rows[r], 6), std::string(6, ' ')) << mp_rows[r] << " MP " << m;
+                    EXPECT_EQ(h.text(x, mp_rows[r], 6), std::string(6, ' '))
+                        << mp_rows[r] << " MP " << m;
                 }
                 uint8_t want = (m <= 2 && r < 2) ? kReverse : kNormal;
                 EXPECT_TRUE(h.run_attr(x, mp_rows[r], 6, want)) << mp_rows[r] << " MP " << m;
@@ -332,8 +348,8 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
     std::string good = complete_file("\r\n");
     struct Case {
         const char* what;
-        std::string bytes;      // written to bad.dat unless `name` is given
-        std::string name;       // relative to the test directory
+        std::string bytes;  // written to bad.dat unless `name` is given
+        std::string name;   // relative to the test directory
         const char* message;
     };
     const Case cases[] = {
@@ -342,7 +358,10 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
         {"11 MPs", "x\n0\n11\n" + std::string(40, '\n'), "", kNotValidMsg},
         {"-1 towers", "x\n-1\n0\n", "", kNotValidMsg},
         {"NUL bytes", std::string("x\n0\n0\n\0\0\0", 9), "", kNotValidMsg},
-        {"binary", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", "", kNotValidMsg},
+        {"binary",
+         "\x7f"
+         "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+         "", kNotValidMsg},
         {"empty", "", "", kNotValidMsg},
         {"a directory", "", "sub", kNotValidMsg},
         {"a device", "", "/dev/zero", kNotValidMsg},
@@ -356,7 +375,9 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
         preload(h, dir, good);
         ArrayState before = h.st;
         screen_type screen_before = h.screen().cells();
-        std::string name = c.name.empty() ? dir / "bad.dat" : c.name[0] == '/' ? c.name : dir / c.name;
+        std::string name = c.name.empty()     ? dir / "bad.dat"
+                           : c.name[0] == '/' ? c.name
+                                              : dir / c.name;
         if (c.name.empty()) spit(name, c.bytes);
         Shots shots(h);
         load(h, name);
@@ -370,7 +391,8 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
         std::memcpy(before.fname, h.st.fname, sizeof before.fname);
         EXPECT_TRUE(h.st == before) << c.what << ": the array state changed";
         for (int y = 1; y <= 24; ++y)
-            EXPECT_EQ(h.screen().cells()[y - 1], screen_before[y - 1]) << c.what << ": row " << y << " changed";
+            EXPECT_EQ(h.screen().cells()[y - 1], screen_before[y - 1])
+                << c.what << ": row " << y << " changed";
         const Screen* msg = shots.with_row25(c.message);
         ASSERT_NE(msg, nullptr) << c.what << ": the message never showed";
         EXPECT_TRUE(reverse_run(*msg, 1, 25, static_cast<int>(std::strlen(c.message)))) << c.what;
@@ -455,7 +477,8 @@ TEST(SaveThenLoad, TheMenuGivesBackWhatItSaved) {
     TempDir dir;
     std::string name = dir / "rt.dat";
     Harness h;
-    preload(h, dir, complete_file("\r\n", "Round Trip Site, 57 characters wide ....................."));
+    preload(h, dir,
+            complete_file("\r\n", "Round Trip Site, 57 characters wide ....................."));
     ArrayState saved = h.st;
     h.be.type("3").type(name).type("\r").type("\r");
     ASSERT_TRUE(h.run_routine(files));

@@ -49,8 +49,8 @@ TEST(ScreenDump, WritesRows1To24As80BytesAndCrLf) {
     std::string name = "scrn.txt";
     bool prompt_ok = false;
     h.be.then([&] {
-        prompt_ok = h.row(25) == row80("SAVE TO <DR:FILENAME.EXT>: ") && h.run_attr(1, 25, 80, kNormal) &&
-                    h.con.wherex() == 28;
+        prompt_ok = h.row(25) == row80("SAVE TO <DR:FILENAME.EXT>: ") &&
+                    h.run_attr(1, 25, 80, kNormal) && h.con.wherex() == 28;
     });
     h.be.type(name).type("\r");
     ASSERT_TRUE(h.run_routine([](App& a) {
@@ -115,7 +115,8 @@ TEST(ScreenDump, AnEmptyEntryCancelsSilently) {
         EXPECT_EQ(h.be.bells(), 0) << typed;
         EXPECT_TRUE(h.be.pauses().empty());
         // The prompt and the entry stay until the caller redraws the row.
-        EXPECT_EQ(h.text(1, 25, 27 + std::string(typed).size()), "SAVE TO <DR:FILENAME.EXT>: " + std::string(typed));
+        EXPECT_EQ(h.text(1, 25, 27 + std::string(typed).size()),
+                  "SAVE TO <DR:FILENAME.EXT>: " + std::string(typed));
     }
 }
 
@@ -146,8 +147,12 @@ TEST(ScreenDump, FailuresShowTheirMessageWithTheBellAndThePause) {
         EXPECT_EQ(h.be.bells(), 1) << c.name;
         EXPECT_EQ(h.be.pauses(), std::vector<int>{3000}) << c.name;
         // Rows 1 to 24 are not written over.
-        EXPECT_EQ(h.row(4), "+------------+----------+----------+----------+----------+----------+----------+");
-        EXPECT_EQ(h.row(24), "+--------+------+------+------+------+------+------+------+------+------+------+");
+        EXPECT_EQ(
+            h.row(4),
+            "+------------+----------+----------+----------+----------+----------+----------+");
+        EXPECT_EQ(
+            h.row(24),
+            "+--------+------+------+------+------+------+------+------+------+------+------+");
     }
 }
 
@@ -161,7 +166,8 @@ TEST(ScreenDump, FromTheFilesMenuTheMessageIsHeldBeforeTheMenuComesBack) {
         files(a);
     }));
     // The message was presented before the pause, and the pause came before the menu.
-    auto msg = std::find(row25.begin(), row25.end(), row80("!! CANNOT SAVE TO: /no/such/dir/x.txt       !!"));
+    auto msg = std::find(row25.begin(), row25.end(),
+                         row80("!! CANNOT SAVE TO: /no/such/dir/x.txt       !!"));
     ASSERT_NE(msg, row25.end());
     EXPECT_EQ(h.be.pauses(), std::vector<int>{3000});
     EXPECT_EQ(h.text(1, 25, 6), "PRESS:");
