@@ -32,10 +32,14 @@ constexpr TowerValue kTowerValues[] = {
 
 double* tower_table(ArrayState& st, char key) {
     switch (key) {
-        case 'F': return st.fld;
-        case 'P': return st.ph;
-        case 'A': return st.az;
-        default: return st.sp;
+        case 'F':
+            return st.fld;
+        case 'P':
+            return st.ph;
+        case 'A':
+            return st.az;
+        default:
+            return st.sp;
     }
 }
 

@@ -14,8 +14,8 @@ inline constexpr int kValueLimit = 10;
 
 }  // namespace
 
-bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt,
-                int number, double& value) {
+bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt, int number,
+                double& value) {
     Console& con = app.con;
     con.do_revers(cell.hl_x, cell.row, cell.hl_len);
     con.do_blink(cell.hl_x, cell.row, cell.hl_len);

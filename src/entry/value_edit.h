@@ -7,19 +7,19 @@ namespace darock {
 struct App;
 
 struct ValueCell {
-    int x;         // first printed column of the value
+    int x;  // first printed column of the value
     int row;
-    int width;     // printed width: 8 for a tower value, 6 for a monitoring point value
-    int hl_x;      // first column of the highlight run
-    int hl_len;    // its length
+    int width;   // printed width: 8 for a tower value, 6 for a monitoring point value
+    int hl_x;    // first column of the highlight run
+    int hl_len;  // its length
 };
 
 // Marks the cell blinking in reverse video, writes `prompt` (formatted with `number`)
 // over a reverse run of `cmd_run` columns of the command line, reads up to 10
 // characters, stops the blinking. True with `value` when the entry starts with a number;
 // false after a beep when it is empty or holds no number at all, with nothing changed.
-bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt,
-                int number, double& value);
+bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt, int number,
+                double& value);
 
 // An accepted value: `fmt` printed from the cell's first column (the highlight run keeps
 // its reverse video). A refused one: a beep, blanks over the cell, the highlight run

@@ -1,10 +1,11 @@
+#include "analysis/increment.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_fixture.h"
-#include "analysis/increment.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
 #include "shell/layout.h"
@@ -218,11 +219,17 @@ TEST(Increment, LeftAndRightStayWithinTheTowers) {
         int end;
     };
     const Case cases[] = {
-        {3, 1, "l", 1}, {3, 1, "r", 2},   {3, 3, "r", 3},  {3, 3, "ll", 1},
-        {3, 1, "rrrr", 3}, {1, 1, "rl", 1}, {0, 1, "rl", 1},
+        {3, 1, "l", 1},
+        {3, 1, "r", 2},
+        {3, 3, "r", 3},
+        {3, 3, "ll", 1},
+        {3, 1, "rrrr", 3},
+        {1, 1, "rl", 1},
+        {0, 1, "rl", 1},
         // A selection above the count (after a smaller load): Left steps down, Right is
         // ignored.
-        {2, 5, "r", 5}, {2, 5, "l", 4},
+        {2, 5, "r", 5},
+        {2, 5, "l", 4},
     };
     for (const auto& c : cases) {
         Harness h;

@@ -20,7 +20,8 @@ void type_half_wave_array(Harness& h) {
     h.be.type("d").type("1\r");
     h.be.type("f").type("1\r").type("p").type("0\r").type("a").type("0\r").type("s").type("0\r");
     h.be.type("t").type("2\r");
-    h.be.type("f").type("0.5\r").type("p").type("0\r").type("a").type("0\r").type("s").type("180\r");
+    h.be.type("f").type("0.5\r").type("p").type("0\r").type("a").type("0\r").type("s").type(
+        "180\r");
     h.be.type("\r");
     h.be.type("m").type("1\r").type("a").type("0\r").type("f").type("10\r");
     h.be.type("m").type("2\r").type("a").type("90\r").type("f").type("20\r").type("\r");

@@ -1,3 +1,5 @@
+#include "analysis/vector_calc.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/cell_text.h"
-#include "analysis/vector_calc.h"
 #include "shell/layout.h"
 #include "support/harness.h"
 
@@ -186,7 +187,8 @@ TEST(CalcMp, CellsAtTheLimits) {
     const CalcCase cases[] = {
         {"unchanged", 1.0, 1.0, 100.0, 0, " 100.0", "1.0000", 0},
         {"ratio 1.2", 1.2, 1.0, 50.0, 0, "  60.0", "1.2000", 0},
-        {"ratio 0.5", 0.5, 1.0, 12.5, 0, "   6.2", "0.5000", 0},  // 6.25 -> 6.2 (binary 6.25 ties to even)
+        {"ratio 0.5", 0.5, 1.0, 12.5, 0, "   6.2", "0.5000",
+         0},  // 6.25 -> 6.2 (binary 6.25 ties to even)
         {"ratio exactly 9.9999", 9.9999, 1.0, 1.0, 0, "  10.0", "9.9999", 0},
         {"ratio just over, rounds to 9.9999", 9.99994, 1.0, 1.0, 0, "  10.0", "*over*", 0},
         {"ratio 10", 10.0, 1.0, 1.0, 0, "  10.0", "*over*", 0},
@@ -228,8 +230,16 @@ TEST(CalcMp, EveryPointInItsColumnAndNoneAbove) {
     Harness h;
     // Two cardioid towers: forward 2, back a near null, broadside sqrt 2 (see Vector).
     set_array(h.st, {{1, 0, 0, 0}, {1, -90, 0, 90}},
-              {{0, 10}, {90, 20}, {270, 30}, {0, 40}, {0, 50}, {0, 60}, {0, 70}, {0, 80},
-               {0, 90}, {90, 100}});
+              {{0, 10},
+               {90, 20},
+               {270, 30},
+               {0, 40},
+               {0, 50},
+               {0, 60},
+               {0, 70},
+               {0, 80},
+               {0, 90},
+               {90, 100}});
     for (int m = 1; m <= 10; ++m) h.st.e_fld[m] = 1.0;
     h.st.mps = 9;
     h.con.gotoxy(mp_x(10), kMpFldRow);
@@ -287,18 +297,17 @@ TEST(RefMp, ResetsTheCountedTowersAndTakesTheReference) {
 TEST(ReMark, RedrawsEffectiveValuesInReverse) {
     Harness h;
     set_array(h.st, {{1.25, -45, 0, 0}, {0.5, 179.96, 0, 0}, {10, -0.04, 0, 0}});
-    h.st.delta_fld[1] = 1.1;   // 1.375 -> "1.375"
-    h.st.delta_ph[2] = 1.0;    // 180.96 -> "181.0"
-    h.st.fld[4] = 3.0;         // above the count: not drawn
+    h.st.delta_fld[1] = 1.1;  // 1.375 -> "1.375"
+    h.st.delta_ph[2] = 1.0;   // 180.96 -> "181.0"
+    h.st.fld[4] = 3.0;        // above the count: not drawn
     h.run_routine([](App& a) { re_mark(a); });
     struct Cell {
         int t, row;
         std::string text;  // 8 columns from 11t+4
     };
     const Cell cells[] = {
-        {1, kFldRow, "   1.375"}, {1, kPhRow, "   -45.0"},
-        {2, kFldRow, "   0.500"}, {2, kPhRow, "   181.0"},
-        {3, kFldRow, "  10.000"}, {3, kPhRow, "     0.0"},  // no "-0.0"
+        {1, kFldRow, "   1.375"}, {1, kPhRow, "   -45.0"},  {2, kFldRow, "   0.500"},
+        {2, kPhRow, "   181.0"},  {3, kFldRow, "  10.000"}, {3, kPhRow, "     0.0"},  // no "-0.0"
     };
     for (const auto& c : cells) {
         int x = tower_x(c.t);
@@ -333,29 +342,18 @@ TEST(CellText, FormatsAtTheirBoundaries) {
         const char* text;
     };
     const Case cases[] = {
-        {"  %6.3f", 10.0, 8, "  10.000"},
-        {"  %6.3f", 99.9994, 8, "  99.999"},
+        {"  %6.3f", 10.0, 8, "  10.000"},       {"  %6.3f", 99.9994, 8, "  99.999"},
         {"  %6.3f", 99.9996, 8, "  *over*"},  // rounds to 100.000: nine columns
-        {"  %6.3f", -9.999, 8, "  -9.999"},
-        {"  %6.3f", -10.0, 8, "  *over*"},
-        {"  %6.3f", -1e-16, 8, "   0.000"},
-        {"  %6.3f", -0.0004, 8, "   0.000"},
-        {"  %6.3f", -0.0005001, 8, "  -0.001"},
-        {"  %6.1f", 9999.9, 8, "  9999.9"},
-        {"  %6.1f", -999.9, 8, "  -999.9"},
-        {"  %6.1f", -1000.0, 8, "  *over*"},
-        {"  %6.1f", -0.0, 8, "     0.0"},
-        {"%8.1f", -180.0, 8, "  -180.0"},
-        {"%8.1f", 720.0, 8, "   720.0"},
-        {"%8.1f", -0.04, 8, "     0.0"},
-        {" %6.3f", 10.0, 7, " 10.000"},
-        {" %6.1f", -1000.0, 7, " *over*"},
-        {"%6.1f", 9999.9, 6, "9999.9"},
-        {"%6.1f", 10000.0, 6, "*over*"},
-        {"%6.1f", 0.04, 6, "   0.0"},
-        {"%6.1f", 12.5, 6, "  12.5"},
-        {"%6.4f", 9.9999, 6, "9.9999"},
-        {"%6.4f", 0.0, 6, "0.0000"},
+        {"  %6.3f", -9.999, 8, "  -9.999"},     {"  %6.3f", -10.0, 8, "  *over*"},
+        {"  %6.3f", -1e-16, 8, "   0.000"},     {"  %6.3f", -0.0004, 8, "   0.000"},
+        {"  %6.3f", -0.0005001, 8, "  -0.001"}, {"  %6.1f", 9999.9, 8, "  9999.9"},
+        {"  %6.1f", -999.9, 8, "  -999.9"},     {"  %6.1f", -1000.0, 8, "  *over*"},
+        {"  %6.1f", -0.0, 8, "     0.0"},       {"%8.1f", -180.0, 8, "  -180.0"},
+        {"%8.1f", 720.0, 8, "   720.0"},        {"%8.1f", -0.04, 8, "     0.0"},
+        {" %6.3f", 10.0, 7, " 10.000"},         {" %6.1f", -1000.0, 7, " *over*"},
+        {"%6.1f", 9999.9, 6, "9999.9"},         {"%6.1f", 10000.0, 6, "*over*"},
+        {"%6.1f", 0.04, 6, "   0.0"},           {"%6.1f", 12.5, 6, "  12.5"},
+        {"%6.4f", 9.9999, 6, "9.9999"},         {"%6.4f", 0.0, 6, "0.0000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cell_text(c.fmt, c.v, c.width), c.text) << c.fmt << " " << c.v;

@@ -1,7 +1,6 @@
 // The real binary in a real terminal: two towers and three monitoring points typed in,
 // tower 2 rocked in field and phase, the monitoring point rows read off the screen.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -28,8 +27,12 @@ struct TempDir {
 };
 
 // Columns of the screen, 1-based, as the analysis screen lays them out.
-int tower_col(int t) { return 11 * t + 4; }
-int mp_col(int m) { return 7 * m + 4; }
+int tower_col(int t) {
+    return 11 * t + 4;
+}
+int mp_col(int m) {
+    return 7 * m + 4;
+}
 
 std::string cell(const std::vector<std::string>& rows, int row, int col, int width) {
     if (static_cast<int>(rows.size()) < row) return {};
@@ -110,7 +113,8 @@ TEST(AnalysisE2E, TypedArrayRockedAndReset) {
         t.key("Enter");
         std::string menu = "FOR MP #  " + std::to_string(m) + ": EDIT";
         ASSERT_TRUE(t.wait_row(25, menu));
-        enter_value(t, "a", "FOR MP #  " + std::to_string(m) + "  ENTER Azimuth", mps[m - 1][0], menu);
+        enter_value(t, "a", "FOR MP #  " + std::to_string(m) + "  ENTER Azimuth", mps[m - 1][0],
+                    menu);
         enter_value(t, "f", "FOR MP # " + std::to_string(m) + "  ENTER Field", mps[m - 1][1], menu);
     }
     t.key("Enter");

@@ -1,9 +1,10 @@
+#include "entry/mp_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/keys.h"
-#include "entry/mp_entry.h"
 #include "shell/layout.h"
 #include "support/harness.h"
 
@@ -35,11 +36,11 @@ TEST(MpNo, NumberQuirks) {
     const Case cases[] = {
         {0, "1", 1, 1, 0},
         {2, "3", 3, 3, 0},
-        {2, "5", 5, 2, 0},   // only the number just past the count opens a point
+        {2, "5", 5, 2, 0},  // only the number just past the count opens a point
         {10, "11", 0, 10, 1},
         {9, "10", 10, 10, 0},
         {10, "10", 10, 10, 0},
-        {2, "", 0, 2, 1},    // nothing typed: a beep, unlike the tower number
+        {2, "", 0, 2, 1},  // nothing typed: a beep, unlike the tower number
         {2, "-1", 0, 2, 1},
         {2, "0", 0, 2, 0},
         {2, "abc", 0, 2, 0},
@@ -163,7 +164,8 @@ TEST(MpValue, EmptyOrNumberlessEntryChangesNothing) {
             h.be.type("1\r").type(k).type("77\r").type(k).type(typed).type("\r").type("\r");
             ASSERT_TRUE(run_mp_data(h));
             const int row = key == 'a' ? kMpAzRow : kMpFldRow;
-            EXPECT_EQ(key == 'a' ? h.st.mp_az[1] : h.st.mp_fld[1], 77.0) << key << " [" << typed << "]";
+            EXPECT_EQ(key == 'a' ? h.st.mp_az[1] : h.st.mp_fld[1], 77.0)
+                << key << " [" << typed << "]";
             EXPECT_EQ(h.st.mp_dat[1], key == 'a' ? 2 : 1) << key << typed;
             EXPECT_EQ(h.text(mp_x(1), row, 6), "  77.0") << key << typed;
             EXPECT_TRUE(h.run_attr(mp_x(1), row, 6, kReverse)) << key << typed;

@@ -1,10 +1,11 @@
+#include "entry/tower_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
-#include "entry/tower_entry.h"
 #include "shell/layout.h"
 #include "support/harness.h"
 
@@ -34,21 +35,16 @@ TEST(TowerNo, NumberQuirks) {
         int bells;
     };
     const Case cases[] = {
-        {0, "1", 1, 1, 0},
-        {2, "3", 3, 3, 0},
-        {2, "5", 5, 3, 0},   // more than one past the count still adds exactly one
-        {3, "9", 0, 4, 1},   // the count grows before the range test refuses
-        {6, "7", 0, 6, 1},
-        {6, "6", 6, 6, 0},
-        {2, "1", 1, 2, 0},
-        {2, "", 0, 2, 0},    // nothing typed: no tower, no beep
-        {2, " 2", 0, 2, 0},  // a leading blank is an empty entry
-        {2, "-1", 0, 2, 1},
-        {2, "0", 0, 2, 0},
-        {2, "abc", 0, 2, 0}, // no digits: 0 without a beep
-        {2, "4x", 4, 3, 0},  // the leading digits count
-        {2, "+2", 2, 2, 0},
-        {1, "2.9", 2, 2, 0},
+        {0, "1", 1, 1, 0},          {2, "3", 3, 3, 0},
+        {2, "5", 5, 3, 0},  // more than one past the count still adds exactly one
+        {3, "9", 0, 4, 1},  // the count grows before the range test refuses
+        {6, "7", 0, 6, 1},          {6, "6", 6, 6, 0},
+        {2, "1", 1, 2, 0},          {2, "", 0, 2, 0},  // nothing typed: no tower, no beep
+        {2, " 2", 0, 2, 0},                            // a leading blank is an empty entry
+        {2, "-1", 0, 2, 1},         {2, "0", 0, 2, 0},
+        {2, "abc", 0, 2, 0},  // no digits: 0 without a beep
+        {2, "4x", 4, 3, 0},   // the leading digits count
+        {2, "+2", 2, 2, 0},         {1, "2.9", 2, 2, 0},
         {5, "9999999999", 0, 6, 1},  // ten digits, the entry's limit,
     };
     for (const auto& c : cases) {
@@ -92,42 +88,28 @@ struct ValueCase {
     char key;
     const char* typed;
     bool accepted;
-    double value;        // stored afterwards
-    const char* cell;    // 8 columns from x
+    double value;      // stored afterwards
+    const char* cell;  // 8 columns from x
 };
 
 TEST(TowerValue, RangeBoundariesOfAllFour) {
     const ValueCase cases[] = {
-        {'f', "0", false, 0.0, "        "},
-        {'f', "0.0001", true, 0.0001, "   0.000"},
-        {'f', "0.5", true, 0.5, "   0.500"},
-        {'f', "1", true, 1.0, "   1.000"},
-        {'f', "10", true, 10.0, "  10.000"},
-        {'f', "10.0001", false, 0.0, "        "},
-        {'f', "10.5", false, 0.0, "        "},
-        {'f', "-1", false, 0.0, "        "},
-        {'p', "-180", true, -180.0, "  -180.0"},
-        {'p', "180", true, 180.0, "   180.0"},
-        {'p', "-45", true, -45.0, "   -45.0"},
-        {'p', "-181", false, 0.0, "        "},
-        {'p', "181", false, 0.0, "        "},
-        {'p', "180.01", false, 0.0, "        "},
+        {'f', "0", false, 0.0, "        "},      {'f', "0.0001", true, 0.0001, "   0.000"},
+        {'f', "0.5", true, 0.5, "   0.500"},     {'f', "1", true, 1.0, "   1.000"},
+        {'f', "10", true, 10.0, "  10.000"},     {'f', "10.0001", false, 0.0, "        "},
+        {'f', "10.5", false, 0.0, "        "},   {'f', "-1", false, 0.0, "        "},
+        {'p', "-180", true, -180.0, "  -180.0"}, {'p', "180", true, 180.0, "   180.0"},
+        {'p', "-45", true, -45.0, "   -45.0"},   {'p', "-181", false, 0.0, "        "},
+        {'p', "181", false, 0.0, "        "},    {'p', "180.01", false, 0.0, "        "},
         {'p', "-0", true, 0.0, "     0.0"},  // zero shows as zero
-        {'a', "0", true, 0.0, "     0.0"},
-        {'a', "360", true, 360.0, "   360.0"},
-        {'a', "-1", false, 0.0, "        "},
-        {'a', "361", false, 0.0, "        "},
-        {'a', "12.34", true, 12.34, "    12.3"},
-        {'s', "-720", true, -720.0, "  -720.0"},
-        {'s', "720", true, 720.0, "   720.0"},
-        {'s', "-721", false, 0.0, "        "},
-        {'s', "721", false, 0.0, "        "},
-        {'s', "1e2", true, 100.0, "   100.0"},
-        {'s', "45x", true, 45.0, "    45.0"},   // conversion stops at the x
-        {'s', "+90", true, 90.0, "    90.0"},
-        {'p', "nan", false, 0.0, "        "},
-        {'a', "inf", false, 0.0, "        "},
-        {'p', "1e999", false, 0.0, "        "},
+        {'a', "0", true, 0.0, "     0.0"},       {'a', "360", true, 360.0, "   360.0"},
+        {'a', "-1", false, 0.0, "        "},     {'a', "361", false, 0.0, "        "},
+        {'a', "12.34", true, 12.34, "    12.3"}, {'s', "-720", true, -720.0, "  -720.0"},
+        {'s', "720", true, 720.0, "   720.0"},   {'s', "-721", false, 0.0, "        "},
+        {'s', "721", false, 0.0, "        "},    {'s', "1e2", true, 100.0, "   100.0"},
+        {'s', "45x", true, 45.0, "    45.0"},  // conversion stops at the x
+        {'s', "+90", true, 90.0, "    90.0"},    {'p', "nan", false, 0.0, "        "},
+        {'a', "inf", false, 0.0, "        "},    {'p', "1e999", false, 0.0, "        "},
         {'p', "1e-999", true, 0.0, "     0.0"},
     };
     for (const auto& c : cases) {
@@ -139,10 +121,34 @@ TEST(TowerValue, RangeBoundariesOfAllFour) {
         const char* prompt = nullptr;
         double* table = nullptr;
         switch (c.key) {
-            case 'f': row = kFldRow; bit = kMissFld; run = 46; prompt = kTowerFieldPrompt; table = h.st.fld; break;
-            case 'p': row = kPhRow; bit = kMissPh; run = 46; prompt = kTowerPhasePrompt; table = h.st.ph; break;
-            case 'a': row = kAzRow; bit = kMissAz; run = 49; prompt = kTowerAzimuthPrompt; table = h.st.az; break;
-            default: row = kSpRow; bit = kMissSp; run = 63; prompt = kTowerSpacingPrompt; table = h.st.sp; break;
+            case 'f':
+                row = kFldRow;
+                bit = kMissFld;
+                run = 46;
+                prompt = kTowerFieldPrompt;
+                table = h.st.fld;
+                break;
+            case 'p':
+                row = kPhRow;
+                bit = kMissPh;
+                run = 46;
+                prompt = kTowerPhasePrompt;
+                table = h.st.ph;
+                break;
+            case 'a':
+                row = kAzRow;
+                bit = kMissAz;
+                run = 49;
+                prompt = kTowerAzimuthPrompt;
+                table = h.st.az;
+                break;
+            default:
+                row = kSpRow;
+                bit = kMissSp;
+                run = 63;
+                prompt = kTowerSpacingPrompt;
+                table = h.st.sp;
+                break;
         }
         // A value in place before, so a refusal is seen to wipe it.
         table[2] = 5.0;
@@ -248,9 +254,8 @@ TEST(TowerMenu, PromptKeysAndTowerSwitch) {
         EXPECT_EQ(h.text(1, 25, 15), "FOR TOWER #  1:");
     });
     // T: another tower (the count grows), then its values.
-    h.be.type("t").type("2\r").type("a").type("90\r").then([&] {
-        EXPECT_EQ(h.text(1, 25, 15), "FOR TOWER #  2:");
-    });
+    h.be.type("t").type("2\r").type("a").type("90\r").then(
+        [&] { EXPECT_EQ(h.text(1, 25, 15), "FOR TOWER #  2:"); });
     h.be.type("s").type("-90\r").type("T").type("\r");  // empty tower number: leave
     ASSERT_TRUE(run_array_data(h));
     EXPECT_EQ(h.st.towers, 2);
