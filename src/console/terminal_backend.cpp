@@ -75,7 +75,7 @@ std::optional<TermKeyName> name_of(int code) {
     }
 }
 
-constexpr const char* kTooSmall = "darock needs a terminal of at least 80 x 25; this one is ";
+constexpr const char* kTooSmall = "darock needs at least 80 x 25; this is ";
 
 }  // namespace
 
@@ -159,7 +159,9 @@ void TerminalBackend::Impl::check_size() {
     if (small) {
         erase();
         std::string msg = kTooSmall + std::to_string(cols) + " x " + std::to_string(rows);
-        mvaddnstr(0, 0, msg.c_str(), cols);
+        // Wrapped over as many rows as it needs, so the size present always shows.
+        for (int row = 0; cols > 0 && row < rows && row * cols < static_cast<int>(msg.size()); ++row)
+            mvaddnstr(row, 0, msg.c_str() + row * cols, cols);
         refresh();
     }
     if (too_small && !small) force_redraw = true;
