@@ -111,6 +111,11 @@ PatternSummary summarize_pattern(const ArrayState& st, Towers which) {
     return s;
 }
 
+double shown_bearing(double az) {
+    double r = std::round(wrap360(az) * 10.0) / 10.0;
+    return r >= 360.0 ? 0.0 : r;
+}
+
 // ---- SVG ------------------------------------------------------------------------------
 
 namespace {
@@ -136,11 +141,21 @@ std::string xml_text(const char* bytes, size_t max_len) {
     for (size_t i = 0; i < len; ++i) {
         auto b = static_cast<uint8_t>(bytes[i]);
         switch (b) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
             default:
                 if (b >= 32 && b < 127)
                     out += static_cast<char>(b);
@@ -168,8 +183,8 @@ void compass_rose(const Plot& p, double scale, std::ostream& o) {
     for (int az = 0; az < 360; az += 10) {
         bool spoke = az % 30 == 0;
         double r0 = spoke ? 0.0 : p.r - 6.0;
-        o << "<line x1=\"" << num(p.x(az, r0)) << "\" y1=\"" << num(p.y(az, r0))
-          << "\" x2=\"" << num(p.x(az, p.r)) << "\" y2=\"" << num(p.y(az, p.r)) << "\"/>\n";
+        o << "<line x1=\"" << num(p.x(az, r0)) << "\" y1=\"" << num(p.y(az, r0)) << "\" x2=\""
+          << num(p.x(az, p.r)) << "\" y2=\"" << num(p.y(az, p.r)) << "\"/>\n";
     }
     o << "</g>\n<g id=\"bearings\" font-family=\"sans-serif\" font-size=\"12\" "
          "text-anchor=\"middle\" fill=\"#404040\">\n";
@@ -191,8 +206,8 @@ void compass_rose(const Plot& p, double scale, std::ostream& o) {
     o << "</g>\n";
 }
 
-void pattern_curve(const ArrayState& st, Towers which, const Plot& p, double scale,
-                   const char* id, const char* style, std::ostream& o) {
+void pattern_curve(const ArrayState& st, Towers which, const Plot& p, double scale, const char* id,
+                   const char* style, std::ostream& o) {
     o << "<polygon id=\"" << id << "\" fill=\"none\" " << style << " points=\"";
     for (int i = 0; i < kPatternSamples; ++i) {
         double az = i * 360.0 / kPatternSamples;
@@ -202,13 +217,13 @@ void pattern_curve(const ArrayState& st, Towers which, const Plot& p, double sca
     o << "\"/>\n";
 }
 
-void text_line(std::ostream& o, double x, double y, const std::string& s,
-               const char* extra = "") {
-    o << "<text x=\"" << num(x) << "\" y=\"" << num(y) << "\"" << extra << ">" << s
-      << "</text>\n";
+void text_line(std::ostream& o, double x, double y, const std::string& s, const char* extra = "") {
+    o << "<text x=\"" << num(x) << "\" y=\"" << num(y) << "\"" << extra << ">" << s << "</text>\n";
 }
 
-std::string deg(double az) { return num(az, 1) + "\xC2\xB0"; }  // U+00B0 degree sign
+std::string deg(double az) {
+    return num(shown_bearing(az), 1) + "\xC2\xB0";
+}  // U+00B0 degree sign
 
 }  // namespace
 
@@ -238,8 +253,8 @@ void write_pattern_svg(const ArrayState& st, std::ostream& o) {
         o << "<line x1=\"" << num(p.cx) << "\" y1=\"" << num(p.cy) << "\" x2=\""
           << num(p.x(az, p.r + 30.0)) << "\" y2=\"" << num(p.y(az, p.r + 30.0))
           << "\" stroke=\"#1f4fb4\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n"
-          << "<circle cx=\"" << num(p.x(az, p.r + 30.0)) << "\" cy=\""
-          << num(p.y(az, p.r + 30.0)) << "\" r=\"3\"/>\n";
+          << "<circle cx=\"" << num(p.x(az, p.r + 30.0)) << "\" cy=\"" << num(p.y(az, p.r + 30.0))
+          << "\" r=\"3\"/>\n";
         text_line(o, p.x(az, lr), p.y(az, lr) + 4.0, "MP " + std::to_string(m),
                   (std::string(" text-anchor=\"") + anchor + "\"").c_str());
     }
@@ -300,6 +315,17 @@ void write_pattern_svg(const ArrayState& st, std::ostream& o) {
     if (!empty && ref.rms > 0.0) {
         y += 28.0;
         text_line(o, x, y, "RMS change " + num(100.0 * (adj.rms / ref.rms - 1.0), 2) + " %");
+    }
+    bool any_mp = false;
+    for (int m = 1; m <= st.mps; ++m) {
+        if (st.mp_dat[m] & kMissMpAz) continue;
+        if (!any_mp)
+            text_line(o, x, y += 30.0, "Monitoring points: ref / adj", " font-weight=\"bold\"");
+        any_mp = true;
+        text_line(o, x, y += 18.0,
+                  "MP " + std::to_string(m) + "  " + deg(st.mp_az[m]) + "  " +
+                      num(pattern_at(st, st.mp_az[m], Towers::Reference), 4) + " / " +
+                      num(pattern_at(st, st.mp_az[m], Towers::Adjusted), 4));
     }
     o << "</g>\n</svg>\n";
 }

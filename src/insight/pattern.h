@@ -29,9 +29,9 @@ struct PatternPoint {
 };
 
 struct PatternSummary {
-    double rms = 0.0;    // root of the mean square field over 0 to 360 degrees
-    PatternPoint max;    // the largest field and its bearing
-    double min = 0.0;    // the smallest field anywhere
+    double rms = 0.0;  // root of the mean square field over 0 to 360 degrees
+    PatternPoint max;  // the largest field and its bearing
+    double min = 0.0;  // the smallest field anywhere
     // The local minima of the pattern, by bearing. None when the pattern is circular.
     std::vector<PatternPoint> nulls;
     // True when the field is the same toward every bearing (one tower, or no towers), so
@@ -43,6 +43,10 @@ struct PatternSummary {
 inline constexpr int kPatternSamples = 720;
 
 PatternSummary summarize_pattern(const ArrayState& st, Towers which);
+
+// A bearing rounded to 0.1 degree for showing, within 0 to 359.9: a top refined to
+// 359.97 degrees shows as 0.0, not as 360.0.
+double shown_bearing(double az);
 
 // The SVG picture: a compass rose, both patterns on one scale, the monitoring point
 // bearings labelled, and the RMS, maximum and nulls of each pattern written beside it.

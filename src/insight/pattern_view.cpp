@@ -38,8 +38,12 @@ struct Canvas {
     }
 };
 
-double dot_x(double az, double r) { return kPlotCx + r * std::sin(az * kPi / 180.0); }
-double dot_y(double az, double r) { return kPlotCy - r * std::cos(az * kPi / 180.0); }
+double dot_x(double az, double r) {
+    return kPlotCx + r * std::sin(az * kPi / 180.0);
+}
+double dot_y(double az, double r) {
+    return kPlotCy - r * std::cos(az * kPi / 180.0);
+}
 
 void plot_pattern(Canvas& cv, const ArrayState& st, Towers which, double scale, Dot d) {
     const int n = kPatternSamples;
@@ -139,15 +143,15 @@ void draw(App& app) {
     put_text(s, p + 10, 8, f("%10.4f", ref.max.value));
     put_text(s, p + 20, 8, f("%10.4f", adj.max.value));
     put_text(s, p, 9, " AT DEG");
-    put_text(s, p + 10, 9, ref.circular ? "       ALL" : f("%10.1f", ref.max.az));
-    put_text(s, p + 20, 9, adj.circular ? "       ALL" : f("%10.1f", adj.max.az));
+    put_text(s, p + 10, 9, ref.circular ? "       ALL" : f("%10.1f", shown_bearing(ref.max.az)));
+    put_text(s, p + 20, 9, adj.circular ? "       ALL" : f("%10.1f", shown_bearing(adj.max.az)));
     if (ref.rms > 0.0) {
         put_text(s, p, 10, "RMS CHANGE");
         put_text(s, p + 20, 10, f("%8.2f %%", 100.0 * (adj.rms / ref.rms - 1.0)));
     }
 
-    put_text(s, p, 12, "NULLS: REFERENCE");
-    put_text(s, p + 16, 12, "ADJUSTED");
+    put_text(s, p, 12, "REF. NULLS");
+    put_text(s, p + 16, 12, "ADJ. NULLS");
     put_text(s, p, 13, "  DEG   FIELD");
     put_text(s, p + 16, 13, "  DEG   FIELD");
     constexpr int kFirstNullRow = 14, kLastNullRow = 23;
@@ -166,7 +170,8 @@ void draw(App& app) {
                 put_text(s, x, r, "+" + std::to_string(ps.nulls.size() - i) + " MORE");
                 break;
             }
-            put_text(s, x, r, f("%5.1f", ps.nulls[i].az) + f(" %7.4f", ps.nulls[i].value));
+            put_text(s, x, r,
+                     f("%5.1f", shown_bearing(ps.nulls[i].az)) + f(" %7.4f", ps.nulls[i].value));
         }
     };
     list(ref, p);

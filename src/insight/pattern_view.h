@@ -28,8 +28,8 @@ inline constexpr uint8_t kUpperHalf = 0xDF, kLowerHalf = 0xDC, kFullBlock = 0xDB
 // when y is even). Dots x 0 to 47 (columns 1 to 48), y 0 to 45 (rows 2 to 24).
 inline constexpr int kPlotDotsX = 48, kPlotDotsY = 46;
 inline constexpr double kPlotCx = 24.0, kPlotCy = 23.0;  // the centre, in dots
-inline constexpr double kPlotRadius = 19.0;   // the larger maximum of the two patterns
-inline constexpr double kMpMarkRadius = 20.5; // where the monitoring point numbers stand
+inline constexpr double kPlotRadius = 19.0;              // the larger maximum of the two patterns
+inline constexpr double kMpMarkRadius = 20.5;            // where the monitoring point numbers stand
 inline constexpr double kCompassRadius = 22.0;
 inline constexpr int kPanelCol = 50;  // first column of the figures beside the plot
 

@@ -111,8 +111,8 @@ Vec sym_eigenvalues(Mat a) {
             for (size_t q = pi + 1; q < n; ++q) {
                 if (a[pi][q] == 0.0) continue;
                 double theta = (a[q][q] - a[pi][pi]) / (2.0 * a[pi][q]);
-                double t = (theta >= 0 ? 1.0 : -1.0) /
-                           (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                double t =
+                    (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
                 double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
                 for (size_t k = 0; k < n; ++k) {
                     double akp = a[k][pi], akq = a[k][q];
@@ -244,8 +244,7 @@ SolverResult solve_readings(const ArrayState& st) {
         if (st.mp_dat[m] != 0 || !st.have_reading[m]) continue;
         if (!(st.e_fld[m] > 0.0) || !(st.mp_fld[m] > 0.0) || !(st.reading[m] > 0.0)) continue;
         std::vector<std::complex<double>> row(T + 1);
-        for (int t = 1; t <= T; ++t)
-            row[t] = tower_term(st, t, st.mp_az[m], Towers::Reference);
+        for (int t = 1; t <= T; ++t) row[t] = tower_term(st, t, st.mp_az[m], Towers::Reference);
         p.term.push_back(row);
         p.target.push_back(std::log(st.reading[m] / st.mp_fld[m]) + std::log(st.e_fld[m]));
     }
@@ -351,7 +350,9 @@ std::string fmt(const char* f, ...) {
 }
 
 // A percentage for the command line, held to what the field can show.
-double shown_pct(double fraction) { return std::min(100.0 * fraction, 999.99); }
+double shown_pct(double fraction) {
+    return std::min(100.0 * fraction, 999.99);
+}
 
 std::string single_text(const ControlFit& c) {
     if (c.phase)
@@ -385,8 +386,8 @@ void show_fit(App& app, const SolverResult& res) {
             }
             break;
         case FitStatus::TooFew:
-            con.rev_printf(fmt(kSolverTooFew, res.readings, res.readings == 1 ? "" : "S",
-                               res.unknowns));
+            con.rev_printf(
+                fmt(kSolverTooFew, res.readings, res.readings == 1 ? "" : "S", res.unknowns));
             break;
         case FitStatus::Singular:
             con.rev_printf(kSolverSingular);

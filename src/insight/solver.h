@@ -44,8 +44,8 @@ struct ControlFit {
 
 struct SolverResult {
     FitStatus status = FitStatus::NoReadings;
-    int readings = 0;  // monitoring points in the fit
-    int unknowns = 0;  // 2 (towers - 1)
+    int readings = 0;          // monitoring points in the fit
+    int unknowns = 0;          // 2 (towers - 1)
     double rms_neutral = 0.0;  // the residuals' RMS with every adjustment neutral
     // The full fit as adjustments of towers 1 to towers (tower 1 neutral); the phases are
     // within -180 to 180 degrees. Neutral unless status is Ok.

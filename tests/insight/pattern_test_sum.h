@@ -28,8 +28,8 @@ inline double indep_field(const ArrayState& st, double bearing, bool adjusted) {
 
 // A complete array with neutral adjustments and its monitoring points, whose reference
 // vectors are taken as ref_mp would take them (with the test's own sum).
-inline ArrayState make_array(const std::vector<TowerSpec>& towers,
-                             const std::vector<double>& mp_az, double mp_fld = 100.0) {
+inline ArrayState make_array(const std::vector<TowerSpec>& towers, const std::vector<double>& mp_az,
+                             double mp_fld = 100.0) {
     ArrayState st;
     for (auto& f : st.da_dat) f = kTowerAllMissing;
     for (auto& f : st.mp_dat) f = kMpAllMissing;

@@ -44,14 +44,8 @@ struct RecoverCase {
 };
 
 const std::vector<RecoverCase> kRecover = {
-    {"2 towers, 4 MPs",
-     {{1, 0, 0, 0}, {0.9, -110, 60, 100}},
-     {10, 95, 180, 300},
-     {{2, 1.05, 4.0}}},
-    {"2 towers, exactly 2 MPs",
-     {{1, 0, 0, 0}, {1.0, -90, 0, 90}},
-     {40, 120},
-     {{2, 0.96, -6.0}}},
+    {"2 towers, 4 MPs", {{1, 0, 0, 0}, {0.9, -110, 60, 100}}, {10, 95, 180, 300}, {{2, 1.05, 4.0}}},
+    {"2 towers, exactly 2 MPs", {{1, 0, 0, 0}, {1.0, -90, 0, 90}}, {40, 120}, {{2, 0.96, -6.0}}},
     {"3 towers, 6 MPs",
      {{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}},
      {0, 40, 80, 130, 200, 290},
@@ -140,8 +134,8 @@ TEST(SolverFit, ReadingsEqualToTheReferenceGiveNeutralAdjustments) {
 
 TEST(SolverFit, FewerReadingsThanUnknownsIsTooFewButStillNamesASingleControl) {
     // Three towers have four unknowns; three readings cannot fix them.
-    ArrayState st = make_array({{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}},
-                               {0, 80, 200});
+    ArrayState st =
+        make_array({{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}}, {0, 80, 200});
     take_readings(st, {{3, 1.0, 4.0}});
     SolverResult r = solve_readings(st);
     EXPECT_EQ(r.status, FitStatus::TooFew);
@@ -194,10 +188,10 @@ TEST(SolverFit, ReadingsThatCannotTellControlsApartAreSingular) {
 TEST(SolverFit, OnlyCompletePointsWithAReadingAndAReferenceCount) {
     ArrayState st = make_array({{1, 0, 0, 0}, {0.9, -110, 60, 100}}, {10, 95, 180, 300, 45});
     take_readings(st, {{2, 1.05, 4.0}});
-    st.mp_dat[2] = kMissMpFld;     // incomplete
-    st.have_reading[3] = false;    // not read today
-    st.e_fld[4] = 0.0;             // no reference
-    st.reading[5] = 500.0;         // read, but beyond the array's count
+    st.mp_dat[2] = kMissMpFld;   // incomplete
+    st.have_reading[3] = false;  // not read today
+    st.e_fld[4] = 0.0;           // no reference
+    st.reading[5] = 500.0;       // read, but beyond the array's count
     st.mps = 4;
     SolverResult r = solve_readings(st);
     EXPECT_EQ(r.readings, 1);
