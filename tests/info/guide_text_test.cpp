@@ -22,6 +22,7 @@
 #include "files/screen_dump.h"
 #include "info/info_view.h"
 #include "shell/layout.h"
+#include "insight/pattern_view.h"
 #include "shell/main_loop.h"
 #include "support/harness.h"
 
@@ -72,7 +73,7 @@ const std::vector<const char*>& program_texts() {
         kMpAzimuthPrompt,  kMpFieldPrompt,      kIncrPrompt,         kFilesMenuPrompt,
         kSavePrompt,       kLoadPrompt,         kCannotOpenMsg,      kCannotSaveMsg,
         kNotValidMsg,      kDumpPrompt,         kTowerMissingMsg,    kMpMissingMsg,
-        info::kKeyWordLabel, info::kContinuePrompt,
+        info::kKeyWordLabel, info::kContinuePrompt, kPatternPrompt,
     };
     return texts;
 }
@@ -212,6 +213,23 @@ TEST(GuideText, WorkedExampleKeysGiveTheNumbersItShows) {
     EXPECT_EQ(seen[0], (std::vector<std::string>{"120.0", "15.0", "40.0", "1.0000", "1.0000", "1.0000"}));
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(seen[i + 1], cells_of(shown[i])) << "example step " << i + 4;
     EXPECT_EQ(h.text(tower_x(2), kFldRow, 8), "   0.918");
+}
+
+// The S command's answer that the guide shows for the readings of the worked example's
+// step 4 (120, 17.0, 41.4): tower 2's phase drifted 2 degrees.
+TEST(GuideText, SolverLineOfTheWorkedExampleIsWhatSShows) {
+    std::string guide_line;
+    for (const auto& row : guide_rows())
+        if (row.find("BEST: ") != std::string::npos) guide_line = rtrim(row.substr(row.find("BEST: ")));
+    ASSERT_EQ(guide_line, "BEST: TWR 2 PHASE +2.0 DEG  RMS 0.01 %");
+    Harness h;
+    std::string shown;
+    h.be.type("D1\rF1\rP0\rA0\rS0\rT2\rF0.9\rP-90\rA45\rS90\r\r");
+    h.be.type("M1\rA45\rF120\rM2\rA195\rF15\rM3\rA290\rF40\r\r");
+    h.be.type("S120\r17.0\r41.4\r");
+    h.be.then([&] { shown = h.row(25); });
+    h.run();
+    EXPECT_EQ(shown.substr(0, guide_line.size()), guide_line) << shown;
 }
 
 }  // namespace
