@@ -101,7 +101,10 @@ struct TerminalBackend::Impl {
 };
 
 TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
+    // The user's locale gives the terminal's character set; numbers stay in the C form
+    // whatever it says, so cells and entries always use a decimal point.
     std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     if (tcgetattr(STDIN_FILENO, &g_saved_termios) == 0) g_have_termios = true;
     initscr();
     raw();
