@@ -4,6 +4,7 @@
 # Performance section. Needs python3 and tmux. Usage: bench/run_bench.sh [--quick]
 set -e
 cd "$(dirname "$0")/.."
+scripts/setup.sh
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAROCK_BENCH=ON -DDAROCK_TESTS=OFF >/dev/null
 cmake --build "$build" --target darock darock_bench key_echo bare_curses >/dev/null
