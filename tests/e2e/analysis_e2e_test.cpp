@@ -17,15 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/darock-e2e-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 // Columns of the screen, 1-based, as the analysis screen lays them out.
 int tower_col(int t) {
     return 11 * t + 4;

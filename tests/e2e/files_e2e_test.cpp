@@ -16,22 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/darock-files-e2e-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
 // Columns x to x+n-1 (1-based) of a captured row, blanks where tmux trimmed the row.
 std::string cols(const std::vector<std::string>& rows, int y, int x, int n) {
     std::string r = rows.at(static_cast<std::size_t>(y - 1));

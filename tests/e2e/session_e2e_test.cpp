@@ -27,22 +27,6 @@ const std::string kMain = "<L>OC <D>A <M>P";
 const std::string kFiles = "PRESS: <1> Save_scrn";
 const std::string kIncr = "PRESS: <F>ields, <P>hases,";
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/darock-session-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::vector<std::string> padded(std::vector<std::string> rows) {
     rows.resize(25);
     for (auto& r : rows) r.resize(80, ' ');  // capture-pane trims trailing blanks

@@ -3,10 +3,23 @@
 // Commands are run with fork/exec and fixed argument lists; no shell is involved.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace darock::e2e {
+
+// A fresh directory under /tmp for one test, removed with everything in it afterwards.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+};
+
+// A whole file's bytes; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& p);
 
 // Runs a program with arguments, waits for it; its standard output, and exit status.
 struct CommandResult {
