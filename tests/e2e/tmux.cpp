@@ -68,9 +68,11 @@ Tmux::Tmux(int cols, int rows, const std::vector<std::string>& command, const st
     socket_ = "darock-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     std::vector<std::string> a = {"-f", "/dev/null", "new-session", "-d", "-x",
                                   std::to_string(cols), "-y", std::to_string(rows), "-c", cwd};
-    for (const auto& e : env) {
-        a.push_back("-e");
-        a.push_back(e);
+    // tmux sets TERM for the pane itself and would override one given with -e, so the
+    // variables are set by env(1) in front of the command.
+    if (!env.empty()) {
+        a.push_back("env");
+        a.insert(a.end(), env.begin(), env.end());
     }
     a.insert(a.end(), command.begin(), command.end());
     run_command(tmux_args(a));
