@@ -1,6 +1,7 @@
 #include "insight/solver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdarg>
@@ -21,17 +22,49 @@ namespace darock {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxRounds = 4;
+constexpr int kMaxIter = 300;  // steps of one Levenberg-Marquardt search
+constexpr int kHopIter = 40;   // steps of a search from a hop, before it shows promise
 
-using Vec = std::vector<double>;
-using Mat = std::vector<Vec>;
+// The fit's vectors and matrices are at most 10 long (10 monitoring points, 10 unknowns)
+// and the search makes many of them: they live on the stack, not the heap.
+inline constexpr int kMaxDim = std::max(kMaxMps, 2 * (kMaxTowers - 1));
+
+template <typename T>
+class Small {
+  public:
+    Small() = default;
+    explicit Small(size_t n, const T& v = T()) { assign(n, v); }
+    void assign(size_t n, const T& v) {
+        n_ = std::min(n, static_cast<size_t>(kMaxDim));
+        for (size_t i = 0; i < n_; ++i) a_[i] = v;
+    }
+    void push_back(const T& v) {
+        if (n_ < static_cast<size_t>(kMaxDim)) a_[n_++] = v;
+    }
+    size_t size() const { return n_; }
+    T& operator[](size_t i) { return a_[i]; }
+    const T& operator[](size_t i) const { return a_[i]; }
+    T* begin() { return a_; }
+    T* end() { return a_ + n_; }
+    const T* begin() const { return a_; }
+    const T* end() const { return a_ + n_; }
+
+  private:
+    T a_[kMaxDim] = {};
+    size_t n_ = 0;
+};
+
+using Vec = Small<double>;
+using Mat = Small<Vec>;
 
 // The fit's unknowns, two per tower 2 to T: x[2k] = ln of the field factor, x[2k+1] =
 // the phase adjustment in radians, k = t - 2. The log of the factor keeps it positive
 // and makes the problem nearer to linear; radians keep both kinds of column on a scale.
 struct Problem {
     int towers = 0;
-    int n = 0;                                            // unknowns
-    std::vector<std::vector<std::complex<double>>> term;  // [mp][t]: base terms, t 1..T
+    int n = 0;                                                           // unknowns
+    std::vector<std::array<std::complex<double>, kMaxTowers + 1>> term;  // [mp][t], t 1..T
     Vec target;  // ln(reading / mp_fld) + ln(e_fld): what ln|E(x)| should be
 };
 
@@ -41,13 +74,18 @@ bool eval(const Problem& p, const Vec& x, Vec& r, Mat* J) {
     size_t m = p.target.size();
     r.assign(m, 0.0);
     if (J) J->assign(m, Vec(p.n, 0.0));
-    std::vector<std::complex<double>> c(p.towers + 1);
+    // Each tower's adjustment as one complex factor, the same at every point.
+    std::complex<double> adj[kMaxTowers + 1], c[kMaxTowers + 1];
+    for (int t = 2; t <= p.towers; ++t) {
+        int k = 2 * (t - 2);
+        adj[t] = std::polar(std::exp(x[k]), x[k + 1]);
+        if (!std::isfinite(adj[t].real()) || !std::isfinite(adj[t].imag())) return false;
+    }
     for (size_t i = 0; i < m; ++i) {
         std::complex<double> e = p.term[i][1];
         c[1] = e;
         for (int t = 2; t <= p.towers; ++t) {
-            int k = 2 * (t - 2);
-            c[t] = p.term[i][t] * std::polar(std::exp(x[k]), x[k + 1]);
+            c[t] = p.term[i][t] * adj[t];
             e += c[t];
         }
         double e2 = std::norm(e);
@@ -132,16 +170,17 @@ Vec sym_eigenvalues(Mat a) {
     return ev;
 }
 
-// Levenberg-Marquardt over the unknowns listed in `free` (the others stay as in x).
-// Returns the final cost; x holds the minimum found.
-double levenberg_marquardt(const Problem& p, Vec& x, const std::vector<int>& free) {
+// Levenberg-Marquardt over the unknowns listed in `free` (the others stay as in x), for
+// at most max_iter steps. Returns the final cost; x holds the minimum found.
+double levenberg_marquardt(const Problem& p, Vec& x, const std::vector<int>& free,
+                           int max_iter = kMaxIter) {
     Vec r;
     Mat J;
     if (!eval(p, x, r, &J)) return INFINITY;
     double cost = cost_of(r);
     double lambda = 1e-3;
     size_t nf = free.size();
-    for (int iter = 0; iter < 300 && cost > 1e-32; ++iter) {
+    for (int iter = 0; iter < max_iter && cost > 1e-32; ++iter) {
         Mat a(nf, Vec(nf, 0.0));
         Vec g(nf, 0.0);
         double maxdiag = 0.0;
@@ -230,6 +269,81 @@ double fit_single(const Problem& p, int k, Vec& x) {
     return levenberg_marquardt(p, x, {k});
 }
 
+// True when cost c is as good as the best cost: the readings cannot choose between the
+// two answers.
+bool as_good(double c, double best) {
+    return c <= best + std::max(1e-20, 1e-6 * best);
+}
+
+// The full fit from many starts. The cost has local minima, often a few degrees from
+// the answer along a narrow valley where one tower's phase trades against another's, so
+// one start is not enough; and with as many readings as unknowns several answers can
+// explain the readings exactly. First from neutral, from each single-control answer and
+// from all of them together; then from neutral and, in rounds, from the answer so far
+// (the best, nearest neutral among equally good ones) with one tower's phase moved by
+// each of kHops degrees, until a round finds neither a clearly better answer nor an
+// equally good one nearer neutral. Every minimum found is returned with its cost.
+std::vector<std::pair<double, Vec>> full_fit_starts(const Problem& p,
+                                                    const std::vector<Vec>& singles) {
+    std::vector<int> all(p.n);
+    for (int k = 0; k < p.n; ++k) all[k] = k;
+    std::vector<std::pair<double, Vec>> found;
+    double best = INFINITY;
+    // A search from a hop goes on only when it is near the best so far after kHopIter
+    // steps: most hops fall back into a valley already known, some creep for hundreds of
+    // steps along a flat one, and the time for one solve must stay small.
+    auto run = [&](Vec x, bool hop = false) {
+        double c = levenberg_marquardt(p, x, all, hop ? kHopIter : kMaxIter);
+        if (hop && std::isfinite(c) && c < 4.0 * best + 1e-24) c = levenberg_marquardt(p, x, all);
+        if (!std::isfinite(c)) return;
+        found.push_back({c, x});
+        best = std::min(best, c);
+    };
+    // The answer the next round starts from, and its distance from neutral.
+    auto chosen = [&](Vec& x) {
+        double near = INFINITY;
+        for (const auto& [c, fx] : found)
+            if (as_good(c, best) && norm_from_neutral(fx) < near) {
+                near = norm_from_neutral(fx);
+                x = fx;
+            }
+        return near;
+    };
+    run(Vec(p.n, 0.0));
+    Vec together(p.n, 0.0);
+    for (int k = 0; k < p.n; ++k) {
+        run(singles[k]);
+        together[k] = singles[k][k];
+    }
+    run(together);
+    if (!std::isfinite(best)) return found;
+    static constexpr double kHops[] = {-40.0, -15.0, -5.0, 5.0, 15.0, 40.0};
+    Vec from;
+    chosen(from);
+    auto hops_from = [&](const Vec& base) {
+        for (int k = 1; k < p.n; k += 2)
+            for (double h : kHops) {
+                Vec x = base;
+                x[k] += h / ArrayState::rad;
+                run(x, true);
+            }
+    };
+    // Near neutral first: of equally good answers the one nearest neutral is wanted, and
+    // the search from neutral itself may have run off to a farther one.
+    if (norm_from_neutral(from) > 0.0) hops_from(Vec(p.n, 0.0));
+    double near = chosen(from);
+    for (int round = 0; round < kMaxRounds; ++round) {
+        double before = best;
+        hops_from(from);
+        double was = near;
+        near = chosen(from);
+        // An answer that explains the readings to a part in 1e8 cannot be bettered.
+        bool better = best < before * (1.0 - 1e-3) && best > 1e-16 * p.target.size();
+        if (!better && !(near < was - 1e-9)) break;
+    }
+    return found;
+}
+
 }  // namespace
 
 SolverResult solve_readings(const ArrayState& st) {
@@ -243,7 +357,7 @@ SolverResult solve_readings(const ArrayState& st) {
     for (int m = 1; m <= st.mps; ++m) {
         if (st.mp_dat[m] != 0 || !st.have_reading[m]) continue;
         if (!(st.e_fld[m] > 0.0) || !(st.mp_fld[m] > 0.0) || !(st.reading[m] > 0.0)) continue;
-        std::vector<std::complex<double>> row(T + 1);
+        std::array<std::complex<double>, kMaxTowers + 1> row{};
         for (int t = 1; t <= T; ++t) row[t] = tower_term(st, t, st.mp_az[m], Towers::Reference);
         p.term.push_back(row);
         p.target.push_back(std::log(st.reading[m] / st.mp_fld[m]) + std::log(st.e_fld[m]));
@@ -281,28 +395,20 @@ SolverResult solve_readings(const ArrayState& st) {
         return res;
     }
 
-    // The full fit from neutral and from each single-control answer; of the answers that
-    // explain the readings equally well, the one nearest neutral (the smallest change of
-    // the array) is taken.
-    std::vector<int> all(p.n);
-    for (int k = 0; k < p.n; ++k) all[k] = k;
-    Vec best_x;
+    // The full fit, by Levenberg-Marquardt from several starts (see full_fit_starts); of
+    // the answers that explain the readings equally well, the one nearest neutral (the
+    // smallest change of the array) is taken.
+    std::vector<std::pair<double, Vec>> found = full_fit_starts(p, singles);
     double best_cost = INFINITY;
-    std::vector<Vec> starts{x0};
-    for (const Vec& s : singles) starts.push_back(s);
-    std::vector<std::pair<double, Vec>> found;
-    for (Vec x : starts) {
-        double c = levenberg_marquardt(p, x, all);
-        if (std::isfinite(c)) found.push_back({c, x});
-        best_cost = std::min(best_cost, c);
-    }
+    for (const auto& f : found) best_cost = std::min(best_cost, f.first);
     if (!std::isfinite(best_cost)) {
         res.status = FitStatus::Singular;
         return res;
     }
+    Vec best_x;
     double near = INFINITY;
     for (const auto& [c, x] : found) {
-        if (c <= best_cost + std::max(1e-20, 1e-6 * best_cost) && norm_from_neutral(x) < near) {
+        if (as_good(c, best_cost) && norm_from_neutral(x) < near) {
             near = norm_from_neutral(x);
             best_x = x;
         }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,98 @@ TEST(SolverFit, RecoversAKnownPerturbationOfArraysOfTwoToSixTowers) {
             // 0.1 % of the field and 0.1 degree, as an engineer would set them.
             EXPECT_NEAR(r.delta_fld[t], factor, 0.001) << c.name << " tower " << t;
             EXPECT_NEAR(r.delta_ph[t], phase, 0.1) << c.name << " tower " << t;
+        }
+    }
+}
+
+// Random perturbations of every tower 2 and up: field factor 1 +/- amp % and phase
+// +/- amp degrees, uniform. The generator is mt19937 (its output is fixed by the
+// standard, unlike the library's distributions), mapped to -1 .. 1 by hand.
+struct TrialSet {
+    std::string name;
+    std::vector<TowerSpec> towers;
+    std::vector<double> mp_az;
+    double amp;  // percent and degrees
+    // With as many readings as unknowns (6 towers, 10 points: 10 of each) the readings
+    // are 10 equations in 10 unknowns, and such a system has in general several exact
+    // answers: the perturbation is one of them, but another may be nearer neutral, and
+    // then the solver rightly takes that one. There every trial must instead find an
+    // answer that reproduces the readings to 0.01 % RMS and that is no farther from
+    // neutral than the perturbation itself. With more readings than unknowns (3 towers,
+    // 6 points) the answer is unique and must be the perturbation.
+    bool square;
+};
+
+const std::vector<TowerSpec> kThreeInLine = {{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}};
+const std::vector<double> kThreeMps = {0, 40, 80, 130, 200, 290};
+const std::vector<TowerSpec> kSix = {{1, 0, 0, 0},       {1.5, -100, 0, 90},  {1.0, 160, 0, 180},
+                                     {0.8, 20, 90, 120}, {1.2, -60, 90, 210}, {0.6, 110, 90, 300}};
+const std::vector<double> kSixMps = {3, 38, 72, 109, 145, 181, 218, 254, 289, 326};
+
+// ln factor and radians, squared and summed over towers 2 and up: how far an answer
+// is from neutral.
+double distance_from_neutral(const double* factor, const double* phase, int towers) {
+    const double d2r = 3.14159265358979323846 / 180.0;
+    double s = 0.0;
+    for (int t = 2; t <= towers; ++t)
+        s += std::log(factor[t]) * std::log(factor[t]) + (phase[t] * d2r) * (phase[t] * d2r);
+    return s;
+}
+
+TEST(SolverFit, RandomPerturbationsAreFoundFromEveryStart) {
+    const TrialSet sets[] = {
+        {"3 towers in line, +/-10", kThreeInLine, kThreeMps, 10.0, false},
+        {"3 towers in line, +/-25", kThreeInLine, kThreeMps, 25.0, false},
+        {"6 towers, +/-10", kSix, kSixMps, 10.0, true},
+        {"6 towers, +/-25", kSix, kSixMps, 25.0, true},
+    };
+    std::mt19937 rng(20240611u);
+    auto uniform = [&rng] { return 2.0 * (static_cast<double>(rng()) / 4294967296.0) - 1.0; };
+    for (const auto& set : sets) {
+        for (int trial = 0; trial < 100; ++trial) {
+            ArrayState st = make_array(set.towers, set.mp_az);
+            std::vector<Perturb> perturb;
+            for (int t = 2; t <= st.towers; ++t) {
+                double f = 1.0 + set.amp / 100.0 * uniform();
+                perturb.push_back({t, f, set.amp * uniform()});
+            }
+            take_readings(st, perturb);
+            std::string what = set.name + ", trial " + std::to_string(trial) + ":";
+            for (const auto& q : perturb)
+                what += " " + std::to_string(q.factor) + "/" + std::to_string(q.phase);
+            SolverResult r = solve_readings(st);
+            ASSERT_EQ(r.status, FitStatus::Ok) << what;
+            if (!set.square) {
+                EXPECT_LT(r.rms, 1e-6) << what;
+                for (const auto& q : perturb) {
+                    EXPECT_NEAR(r.delta_fld[q.tower], q.factor, 0.001)
+                        << what << " tower " << q.tower;
+                    EXPECT_NEAR(r.delta_ph[q.tower], q.phase, 0.1) << what << " tower " << q.tower;
+                }
+                continue;
+            }
+            // The fitted adjustments set on the array must give today's readings, by the
+            // test's own sum: the log of reading / fitted field, RMS over the points.
+            ArrayState fitted = st;
+            for (int t = 1; t <= st.towers; ++t) {
+                fitted.delta_fld[t] = r.delta_fld[t];
+                fitted.delta_ph[t] = r.delta_ph[t];
+            }
+            double s = 0.0;
+            for (int m = 1; m <= st.mps; ++m) {
+                double want = st.reading[m] / st.mp_fld[m] * st.e_fld[m];
+                double l = std::log(indep_field(fitted, st.mp_az[m], true) / want);
+                s += l * l;
+            }
+            EXPECT_LT(std::sqrt(s / st.mps), 1e-4) << what;
+            double truth_f[kMaxTowers + 1], truth_p[kMaxTowers + 1];
+            for (const auto& q : perturb) {
+                truth_f[q.tower] = q.factor;
+                truth_p[q.tower] = q.phase;
+            }
+            EXPECT_LE(distance_from_neutral(r.delta_fld, r.delta_ph, st.towers),
+                      distance_from_neutral(truth_f, truth_p, st.towers) + 1e-6)
+                << what;
         }
     }
 }
