@@ -35,10 +35,12 @@ TEST(InfoE2E, GuidePageDownSearchAndBack) {
     char tmpl[] = "/tmp/darock-info-e2e-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     {
-        Tmux t(80, 25, {DAROCK_BINARY}, dir, {"TERM=xterm-256color"});
+        // The terminal tmux emulates: its capture shows every cell it draws (a terminal
+        // with back colour erase gets blank runs as erasures, which the capture leaves out).
+        Tmux t(80, 25, {DAROCK_BINARY}, dir, {"TERM=tmux-256color"});
         ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P")) << "main prompt never came";
         auto before = t.capture();
-        std::string before_attrs = t.capture_escapes();
+        std::string before_attrs = t.capture_looks();
 
         t.type("?");
         ASSERT_TRUE(t.wait_row(25, "LC:0000/0272")) << "the guide did not open";
@@ -73,7 +75,7 @@ TEST(InfoE2E, GuidePageDownSearchAndBack) {
         t.key("Escape");
         ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P")) << "the analysis screen did not come back";
         EXPECT_EQ(t.capture(), before);
-        EXPECT_EQ(t.capture_escapes(), before_attrs);
+        EXPECT_EQ(t.capture_looks(), before_attrs);
 
         t.type("q");
         ASSERT_TRUE(t.wait_row(25, "DO YOU REALLY WANT TO QUIT"));

@@ -99,6 +99,66 @@ std::string Tmux::capture_escapes() {
     return run_command(tmux_args({"capture-pane", "-p", "-e"})).out;
 }
 
+std::string Tmux::capture_looks() {
+    std::string in = capture_escapes();
+    struct Look {
+        int fg = 7, bg = 0;
+        bool bold = false, blink = false, reverse = false, underline = false;
+        bool operator==(const Look&) const = default;
+    } cur, shown;
+    bool first = true;
+    std::string out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\x1B' && i + 1 < in.size() && in[i + 1] == '[') {
+            size_t end = in.find('m', i);
+            if (end == std::string::npos) break;
+            std::vector<int> ps;
+            std::string num;
+            for (size_t k = i + 2; k <= end; ++k) {
+                if (in[k] == ';' || in[k] == 'm') {
+                    ps.push_back(num.empty() ? 0 : std::atoi(num.c_str()));
+                    num.clear();
+                } else {
+                    num += in[k];
+                }
+            }
+            for (size_t k = 0; k < ps.size(); ++k) {
+                int p = ps[k];
+                if (p == 0) cur = Look{};
+                else if (p == 1) cur.bold = true;
+                else if (p == 4) cur.underline = true;
+                else if (p == 5) cur.blink = true;
+                else if (p == 7) cur.reverse = true;
+                else if (p == 22) cur.bold = false;
+                else if (p == 24) cur.underline = false;
+                else if (p == 25) cur.blink = false;
+                else if (p == 27) cur.reverse = false;
+                else if (p >= 30 && p <= 37) cur.fg = p - 30;
+                else if (p == 39) cur.fg = 7;
+                else if (p >= 40 && p <= 47) cur.bg = p - 40;
+                else if (p == 49) cur.bg = 0;
+                else if (p >= 90 && p <= 97) cur.fg = p - 90 + 8;
+                else if (p >= 100 && p <= 107) cur.bg = p - 100 + 8;
+                else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
+                    (p == 38 ? cur.fg : cur.bg) = ps[k + 2];
+                    k += 2;
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (in[i] != '\n' && (first || !(cur == shown))) {
+            out += "{" + std::to_string(cur.fg) + "/" + std::to_string(cur.bg) +
+                   (cur.bold ? "b" : "") + (cur.blink ? "k" : "") + (cur.reverse ? "r" : "") +
+                   (cur.underline ? "u" : "") + "}";
+            shown = cur;
+            first = false;
+        }
+        out += in[i];
+    }
+    return out;
+}
+
 bool Tmux::wait_for(const std::string& text, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     do {

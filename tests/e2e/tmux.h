@@ -46,6 +46,10 @@ public:
     // The pane's rows as text (trailing blanks trimmed by tmux), and with escapes (-e).
     std::vector<std::string> capture();
     std::string capture_escapes();
+    // The same, one canonical look marker before every run of cells that look alike,
+    // so that two captures compare by what the cells show, not by how tmux encoded it
+    // (default colours count as light grey on black).
+    std::string capture_looks();
     // Waits (polling capture-pane, at most `timeout_ms`) until some row contains `text`.
     bool wait_for(const std::string& text, int timeout_ms = 10000);
     // Waits until row `row` (1-based) starts with `text`.
