@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "insight/envelope.h"
@@ -44,6 +47,172 @@ FieldRange brute_force(const ArrayState& st, int m, int f_levels, int ph_levels)
     };
     walk(walk, 0, {0.0, 0.0});
     return {std::sqrt(lo), std::sqrt(hi)};
+}
+
+// The search the program used before, kept here as the reference for the random arrays
+// below: every tower's sector on a coarse grid of 3 field ratios by 3 phases (the limits
+// and the base, so every vertex of the box among them), all 9^n combinations, and then
+// the descent, tower by tower to the point of its sector nearest to minus the sum of the
+// others, from the best 12 of them. Exhaustive, and slow: 531,441 sums for six towers.
+namespace exhaustive {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Sector {
+    double c, lo, hi;
+};
+
+std::vector<Sector> sectors(const ArrayState& st, int m) {
+    std::vector<Sector> s;
+    for (int t = 1; t <= st.towers; ++t) {
+        double c = (st.sp[t] * std::cos((st.az[t] - st.mp_az[m]) / ArrayState::rad) + st.ph[t]) /
+                   ArrayState::rad;
+        double f = st.fld[t];
+        if (f < 0.0) {
+            f = -f;
+            c += kPi;
+        }
+        s.push_back({c, f * 0.95, f * 1.05});
+    }
+    return s;
+}
+
+Cplx nearest(const Sector& q, double w, Cplx p) {
+    double r = std::abs(p);
+    if (r == 0.0) return std::polar(q.lo, q.c);
+    double d = std::remainder(std::arg(p) - q.c, 2.0 * kPi);
+    if (std::abs(d) <= w) return p * (std::clamp(r, q.lo, q.hi) / r);
+    Cplx best{};
+    double best_d = 1e300;
+    for (double edge : {q.c - w, q.c + w}) {
+        Cplx u = std::polar(1.0, edge);
+        Cplx cand = u * std::clamp(p.real() * u.real() + p.imag() * u.imag(), q.lo, q.hi);
+        if (std::norm(cand - p) < best_d) {
+            best_d = std::norm(cand - p);
+            best = cand;
+        }
+    }
+    return best;
+}
+
+// The least |E| at point m, and the greatest |E| of the grid (a lower bound of the true
+// greatest).
+FieldRange search(const ArrayState& st, int m) {
+    const std::vector<Sector> s = sectors(st, m);
+    const size_t n = s.size();
+    const double w = 3.0 / ArrayState::rad;
+    std::vector<std::array<Cplx, 9>> grid(n);
+    for (size_t t = 0; t < n; ++t)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                grid[t][3 * i + j] =
+                    std::polar(s[t].lo + i * (s[t].hi - s[t].lo) / 2.0, s[t].c + (j - 1) * w);
+    constexpr size_t kStarts = 12;
+    std::vector<std::pair<double, std::vector<int>>> starts;
+    std::vector<int> pick(n);
+    double grid_hi = 0.0;
+    auto walk = [&](auto&& self, size_t t, Cplx sum) -> void {
+        if (t == n) {
+            double v = std::norm(sum);
+            grid_hi = std::max(grid_hi, v);
+            if (starts.size() < kStarts || v < starts.back().first) {
+                if (starts.size() == kStarts) starts.pop_back();
+                auto at = std::upper_bound(starts.begin(), starts.end(), v,
+                                           [](double x, const auto& e) { return x < e.first; });
+                starts.insert(at, {v, pick});
+            }
+            return;
+        }
+        for (int k = 0; k < 9; ++k) {
+            pick[t] = k;
+            self(self, t + 1, sum + grid[t][k]);
+        }
+    };
+    walk(walk, 0, {0.0, 0.0});
+    double scale = 0.0;
+    for (const Sector& q : s) scale += q.hi;
+    const double tiny = 1e-15 * scale * scale;
+    double best = 1e300;
+    std::vector<Cplx> e(n);
+    for (const auto& start : starts) {
+        for (size_t t = 0; t < n; ++t) e[t] = grid[t][start.second[t]];
+        double prev = start.first;
+        for (int sweep = 0; sweep < 500; ++sweep) {
+            Cplx sum{};
+            for (const Cplx& x : e) sum += x;
+            for (size_t t = 0; t < n; ++t) {
+                Cplx rest = sum - e[t];
+                e[t] = nearest(s[t], w, -rest);
+                sum = rest + e[t];
+            }
+            double v = std::norm(sum);
+            if (prev - v <= tiny) {
+                prev = std::min(prev, v);
+                break;
+            }
+            prev = v;
+        }
+        best = std::min(best, prev);
+    }
+    return {std::sqrt(best), std::sqrt(grid_hi)};
+}
+
+}  // namespace exhaustive
+
+// Random arrays of 2 to 6 towers, each looked at from three points at random bearings,
+// and made to nearly cancel at point 2: the last tower is set against the sum of the
+// others there. In even arrays its field ratio is 0.9 to 1.1 of what would cancel them
+// exactly, so the least |E| is 0 or just above it; and where the last tower outweighs the
+// rest, the nearest the set comes to the origin is on that tower's inner arc, the one
+// place where the set is not convex. In odd arrays it cancels them in size but is 5 to 15
+// degrees out of phase, so the low end is clear of zero with the array near a null.
+TEST(EnvelopeSearch, RandomArraysAgreeWithTheExhaustiveSearch) {
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double deg = 1.0 / ArrayState::rad;
+    struct Count {
+        int towers, arrays;
+    };
+    // Fewer six-tower arrays: the reference takes half a million sums a point for them.
+    for (Count count : {Count{2, 60}, Count{3, 60}, Count{4, 60}, Count{5, 40}, Count{6, 12}}) {
+        for (int a = 0; a < count.arrays; ++a) {
+            ArrayState st = make_array({}, {360.0 * u(rng), 360.0 * u(rng), 360.0 * u(rng)});
+            for (int t = 1; t <= count.towers; ++t) {
+                ++st.towers;
+                st.fld[t] = (u(rng) < 0.1 ? -1.0 : 1.0) * (0.2 + 1.3 * u(rng));
+                st.ph[t] = 360.0 * u(rng) - 180.0;
+                st.az[t] = 360.0 * u(rng);
+                st.sp[t] = 360.0 * u(rng);
+                st.delta_fld[t] = 1.0;
+                st.da_dat[t] = 0;
+            }
+            const int last = st.towers;
+            auto space = [&](int t) { return st.sp[t] * std::cos(deg * (st.az[t] - st.mp_az[2])); };
+            Cplx rest{};
+            for (int t = 1; t < last; ++t)
+                rest += std::polar(st.fld[t], deg * (space(t) + st.ph[t]));
+            st.fld[last] = std::abs(rest);
+            st.ph[last] = std::arg(-rest) / deg - space(last);
+            if (a % 2 == 0)
+                st.fld[last] *= 0.9 + 0.2 * u(rng);
+            else
+                st.ph[last] += (u(rng) < 0.5 ? -1.0 : 1.0) * (5.0 + 10.0 * u(rng));
+            for (int m = 1; m <= st.mps; ++m) {
+                const double ref = hand_field(st, m);
+                const FieldRange want = exhaustive::search(st, m);
+                const FieldRange got = field_extremes(st, m);
+                std::ostringstream in;
+                in.precision(17);
+                in << count.towers << " towers, array " << a << ", MP " << m << " at "
+                   << st.mp_az[m] << ":";
+                for (int t = 1; t <= st.towers; ++t)
+                    in << " {" << st.fld[t] << ", " << st.ph[t] << ", " << st.az[t] << ", "
+                       << st.sp[t] << "}";
+                EXPECT_NEAR(got.lo, want.lo, 0.001 * ref + 1e-12) << in.str();
+                EXPECT_GE(got.hi, want.hi - 1e-12) << in.str();
+            }
+        }
+    }
 }
 
 struct Grid {
