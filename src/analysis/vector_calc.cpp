@@ -55,6 +55,12 @@ int test_mp(App& app, int m) {
     return 0;
 }
 
+int first_incomplete_tower(const ArrayState& st) {
+    for (int t = 1; t <= st.towers; ++t)
+        if (st.da_dat[t] != 0) return t;
+    return 0;
+}
+
 double vector(App& app, int ii) {
     // Every tower is tested before any term counts: the first incomplete one stops the
     // sum with its message, the rest are not looked at.

@@ -18,6 +18,9 @@ inline constexpr const char* kMpMissingMsg = "!!! MONITORING POINT DATA VALUE MI
 // Magnitude of the resultant vector at monitoring point ii over towers 1 to towers;
 // 0.0 (after the tower message) when a tower has a missing value.
 double vector(App& app, int ii);
+// The lowest-numbered tower of 1 to towers that still lacks a value, 0 when none does:
+// the tower whose message every calculation would show.
+int first_incomplete_tower(const ArrayState& st);
 int test_twr(App& app, int t);
 int test_mp(App& app, int m);
 void calc_mp(App& app);

@@ -24,6 +24,14 @@ std::string vformat(const char* fmt, va_list ap) {
 
 }  // namespace
 
+std::string strprintf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
 void Console::putch_plain(uint8_t c) {
     if (screen_.put_plain(c)) backend_.bell();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/backend.h"
@@ -85,6 +86,9 @@ private:
     screen_type scrn_buff_{};
     Backend& backend_;
 };
+
+// printf into a std::string, of any length.
+std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The fixed-width line entry on the command line: up to `limit` printable characters with
 // echo at the cursor and Backspace; `inputs` (at least limit + 1 bytes) comes back as the

@@ -188,11 +188,9 @@ void draw(App& app) {
 void pattern_view(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
-    for (int t = 1; t <= st.towers; ++t) {
-        if (st.da_dat[t] != 0) {
-            test_twr(app, t);  // its message and pause on the message row
-            return;
-        }
+    if (int t = first_incomplete_tower(st)) {
+        test_twr(app, t);  // its message and pause on the message row
+        return;
     }
     if (st.towers == 0) {
         con.clr_cmd_line();

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "analysis/vector_calc.h"
+#include "console/console.h"
 #include "console/keys.h"
 #include "insight/pattern.h"
 #include "shell/app.h"
@@ -445,16 +445,6 @@ SolverResult solve_readings(const ArrayState& st) {
 
 namespace {
 
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-    char buf[160];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
-
 // A percentage for the command line, held to what the field can show.
 double shown_pct(double fraction) {
     return std::min(100.0 * fraction, 999.99);
@@ -462,8 +452,8 @@ double shown_pct(double fraction) {
 
 std::string single_text(const ControlFit& c) {
     if (c.phase)
-        return fmt("TWR %d PHASE %+.1f DEG  RMS %.2f %%", c.tower, c.value, shown_pct(c.rms));
-    return fmt("TWR %d FIELD %+.1f %%  RMS %.2f %%", c.tower, 100.0 * (c.value - 1.0),
+        return strprintf("TWR %d PHASE %+.1f DEG  RMS %.2f %%", c.tower, c.value, shown_pct(c.rms));
+    return strprintf("TWR %d FIELD %+.1f %%  RMS %.2f %%", c.tower, 100.0 * (c.value - 1.0),
                shown_pct(c.rms));
 }
 
@@ -472,8 +462,8 @@ std::string single_text(const ControlFit& c) {
 // degree sign is code page 437 byte 0xF8).
 std::string tower_fit_text(double factor, double phase) {
     double pct = 100.0 * (factor - 1.0);
-    std::string s = fmt("%+.1f%% %+.1f\xF8", pct, phase);
-    if (s.size() > 11) s = fmt("%+.0f%% %+.0f\xF8", pct, phase);
+    std::string s = strprintf("%+.1f%% %+.1f\xF8", pct, phase);
+    if (s.size() > 11) s = strprintf("%+.0f%% %+.0f\xF8", pct, phase);
     if (s.size() > 11) s = "*over*";
     return std::string(11 - s.size(), ' ') + s;
 }
@@ -485,7 +475,7 @@ void show_fit(App& app, const SolverResult& res) {
     std::string line;
     switch (res.status) {
         case FitStatus::Ok:
-            con.rev_printf(fmt("FIT (RMS %.2f %%):", shown_pct(res.rms)));
+            con.rev_printf(strprintf("FIT (RMS %.2f %%):", shown_pct(res.rms)));
             for (int t = 2; t <= app.st.towers; ++t) {
                 con.gotoxy(tower_x(t) - 1, kMessageRow);
                 con.cputs(tower_fit_text(res.delta_fld[t], res.delta_ph[t]));
@@ -493,7 +483,7 @@ void show_fit(App& app, const SolverResult& res) {
             break;
         case FitStatus::TooFew:
             con.rev_printf(
-                fmt(kSolverTooFew, res.readings, res.readings == 1 ? "" : "S", res.unknowns));
+                strprintf(kSolverTooFew, res.readings, res.readings == 1 ? "" : "S", res.unknowns));
             break;
         case FitStatus::Singular:
             con.rev_printf(kSolverSingular);
@@ -531,7 +521,7 @@ double ask_reading(App& app, int m) {
     for (;;) {
         con.clr_cmd_line();
         con.clr_kybrd();
-        con.rev_printf(fmt(kReadingPrompt, m, st.mp_fld[m]));
+        con.rev_printf(strprintf(kReadingPrompt, m, st.mp_fld[m]));
         con.puts(" ");
         int entry_x = con.wherex();
         // The point being read blinks in its MP FLD cell while its reading is typed.
@@ -552,11 +542,9 @@ double ask_reading(App& app, int m) {
 void solver_cmd(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
-    for (int t = 1; t <= st.towers; ++t) {
-        if (st.da_dat[t] != 0) {
-            test_twr(app, t);  // its message and pause on the message row
-            return;
-        }
+    if (int t = first_incomplete_tower(st)) {
+        test_twr(app, t);  // its message and pause on the message row
+        return;
     }
     if (st.towers < 2) {
         con.clr_cmd_line();
@@ -585,7 +573,7 @@ void solver_cmd(App& app) {
     show_fit(app, res);
     bool can_apply = res.status == FitStatus::Ok;
     std::string prompt = res.have_best ? "BEST: " + single_text(res.best) : std::string();
-    if (res.ties > 0) prompt += fmt(" (+%d AS GOOD)", res.ties);
+    if (res.ties > 0) prompt += strprintf(" (+%d AS GOOD)", res.ties);
     const char* keys = can_apply ? kSolverKeysFit : kSolverKeysBest;
     if (prompt.size() + std::strlen(keys) > 79) prompt.resize(79 - std::strlen(keys));
     prompt += keys;

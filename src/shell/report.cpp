@@ -1,7 +1,6 @@
 #include "shell/report.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "analysis/vector_calc.h"
+#include "console/console.h"
 #include "console/cp437.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
@@ -19,16 +19,6 @@
 namespace darock {
 
 namespace {
-
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
 
 // Location bytes are code page 437; everything printed is UTF-8.
 std::string utf8(std::string_view cp437) {
@@ -50,7 +40,7 @@ std::string json_string(std::string_view s) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 32) {
-            out += fmt("\\u%04x", c);
+            out += strprintf("\\u%04x", c);
         } else {
             out += static_cast<char>(c);
         }
@@ -71,13 +61,11 @@ std::string csv_field(std::string_view s) {
 // A number for JSON and CSV: null / empty where there is none.
 std::string num(double v, int decimals, bool json) {
     if (!std::isfinite(v)) return json ? "null" : "";
-    return fmt("%.*f", decimals, v);
+    return strprintf("%.*f", decimals, v);
 }
 
 bool towers_complete(const ArrayState& st) {
-    for (int t = 1; t <= st.towers; ++t)
-        if (st.da_dat[t] != 0) return false;
-    return st.towers > 0;
+    return st.towers > 0 && first_incomplete_tower(st) == 0;
 }
 
 // The reference of a point as the program takes it: 0 when a tower is incomplete.
@@ -100,29 +88,29 @@ std::string text_report(const Sections& s, const std::string& file) {
     o << "Towers: " << st.towers << "\n";
     o << " TWR  FIELD RAT.  PHASE DEG.  AZMTH DEG.  SPACE DEG.  MISSING\n";
     for (int t = 1; t <= st.towers; ++t) {
-        o << fmt("%4d  %10.3f  %10.1f  %10.1f  %10.1f  %s\n", t, st.fld[t], st.ph[t], st.az[t],
-                 st.sp[t], st.da_dat[t] == 0 ? "-" : fmt("flags %u", st.da_dat[t]).c_str());
+        o << strprintf("%4d  %10.3f  %10.1f  %10.1f  %10.1f  %s\n", t, st.fld[t], st.ph[t], st.az[t],
+                 st.sp[t], st.da_dat[t] == 0 ? "-" : strprintf("flags %u", st.da_dat[t]).c_str());
     }
     o << "\nMonitoring points: " << st.mps << "\n";
     o << "  MP   AZ DEG.  FIELD mV/m  REF VECTOR  MISSING\n";
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
-        o << fmt("%4d  %8.1f  %10.2f  %10s  %s\n", m, st.mp_az[m], st.mp_fld[m],
-                 ref > 0.0 ? fmt("%.4f", ref).c_str() : "-",
-                 st.mp_dat[m] == 0 ? "-" : fmt("flags %u", st.mp_dat[m]).c_str());
+        o << strprintf("%4d  %8.1f  %10.2f  %10s  %s\n", m, st.mp_az[m], st.mp_fld[m],
+                 ref > 0.0 ? strprintf("%.4f", ref).c_str() : "-",
+                 st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
     }
     o << "\nHorizontal pattern (reference)\n";
     if (!towers_complete(st)) {
         o << "  not computed: tower data is missing\n";
     } else {
-        o << fmt("  RMS %.4f   maximum %.4f", s.pattern.rms, s.pattern.max.value);
-        if (!s.pattern.circular) o << fmt(" at %.1f deg", s.pattern.max.az);
+        o << strprintf("  RMS %.4f   maximum %.4f", s.pattern.rms, s.pattern.max.value);
+        if (!s.pattern.circular) o << strprintf(" at %.1f deg", s.pattern.max.az);
         o << "\n";
         if (s.pattern.nulls.empty()) {
             o << "  no nulls\n";
         } else {
             o << "  nulls:";
-            for (const auto& n : s.pattern.nulls) o << fmt("  %.4f at %.1f deg", n.value, n.az);
+            for (const auto& n : s.pattern.nulls) o << strprintf("  %.4f at %.1f deg", n.value, n.az);
             o << "\n";
         }
     }
@@ -131,11 +119,11 @@ std::string text_report(const Sections& s, const std::string& file) {
         for (const auto& why : s.table.data.missing) o << "  " << why << "\n";
     } else {
         o << "                  ";
-        for (int m : s.table.data.mps) o << fmt("  MP%-3d", m);
+        for (int m : s.table.data.mps) o << strprintf("  MP%-3d", m);
         o << "\n";
         for (size_t r = 0; r < s.table.rows.size(); ++r) {
             const SensRow& row = s.table.rows[r];
-            o << fmt("  %-16s", row.label.c_str());
+            o << strprintf("  %-16s", row.label.c_str());
             for (size_t i = 0; i < row.pct.size(); ++i) {
                 bool largest = s.table.largest[i] == static_cast<int>(r);
                 o << " " << pct_cell(row.pct[i]) << (largest ? "*" : "");
@@ -145,14 +133,14 @@ std::string text_report(const Sections& s, const std::string& file) {
         }
         o << "  (* the control with the largest effect on the point)\n";
     }
-    o << fmt("\nTolerance envelope: fields within +/-%.0f %%, phases within +/-%.0f deg\n",
+    o << strprintf("\nTolerance envelope: fields within +/-%.0f %%, phases within +/-%.0f deg\n",
              s.envelope.fld_tol * 100.0, s.envelope.ph_tol);
     if (!s.envelope.data.ok) {
         for (const auto& why : s.envelope.data.missing) o << "  " << why << "\n";
     } else {
         o << "  MP   LOW %   HIGH %\n";
         for (const auto& p : s.envelope.points)
-            o << fmt("%4d  %6.1f  %7.1f\n", p.mp, p.lo_pct, p.hi_pct);
+            o << strprintf("%4d  %6.1f  %7.1f\n", p.mp, p.lo_pct, p.hi_pct);
     }
     return o.str();
 }
