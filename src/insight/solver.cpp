@@ -23,7 +23,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxRounds = 4;
-constexpr int kMaxIter = 300;  // steps of one Levenberg-Marquardt search
+// Steps of one Levenberg-Marquardt search. Readings a drifted control can explain settle
+// in a few dozen; readings far from anything the array can give (a fault, or a typing
+// slip) only creep, and more steps would not make their answer any more meaningful.
+constexpr int kMaxIter = 100;
 constexpr int kHopIter = 40;   // steps of a search from a hop, before it shows promise
 
 // The fit's vectors and matrices are at most 10 long (10 monitoring points, 10 unknowns)
@@ -180,15 +183,29 @@ double levenberg_marquardt(const Problem& p, Vec& x, const std::vector<int>& fre
     double cost = cost_of(r);
     double lambda = 1e-3;
     size_t nf = free.size();
+    // Readings that no setting explains exactly leave a floor under the cost, and the
+    // search can creep along it for hundreds of steps: it stops once 20 steps together
+    // have gained less than a part in a million of the cost. An exact answer is not
+    // cut short, as there the cost keeps falling by orders of magnitude.
+    double cost_before = cost;
     for (int iter = 0; iter < max_iter && cost > 1e-32; ++iter) {
+        if (iter > 0 && iter % 20 == 0) {
+            if (cost_before - cost <= 1e-6 * cost_before) break;
+            cost_before = cost;
+        }
         Mat a(nf, Vec(nf, 0.0));
         Vec g(nf, 0.0);
         double maxdiag = 0.0;
-        for (size_t i = 0; i < r.size(); ++i)
+        for (size_t i = 0; i < r.size(); ++i) {
+            double row[kMaxDim];
+            for (size_t u = 0; u < nf; ++u) row[u] = J[i][free[u]];
             for (size_t u = 0; u < nf; ++u) {
-                g[u] += J[i][free[u]] * r[i];
-                for (size_t v = 0; v < nf; ++v) a[u][v] += J[i][free[u]] * J[i][free[v]];
+                g[u] += row[u] * r[i];
+                for (size_t v = 0; v <= u; ++v) a[u][v] += row[u] * row[v];
             }
+        }
+        for (size_t u = 0; u < nf; ++u)
+            for (size_t v = 0; v < u; ++v) a[v][u] = a[u][v];
         for (size_t u = 0; u < nf; ++u) maxdiag = std::max(maxdiag, a[u][u]);
         if (!(maxdiag > 0.0)) break;  // no control moves any reading
         bool accepted = false;
@@ -206,7 +223,8 @@ double levenberg_marquardt(const Problem& p, Vec& x, const std::vector<int>& fre
             Mat Jn;
             if (solve_linear(damped, rhs, d)) {
                 for (size_t u = 0; u < nf; ++u) xn[free[u]] += d[u];
-                if (eval(p, xn, rn, &Jn) && cost_of(rn) < cost) {
+                // The Jacobian only of a step that is taken: most trials are refused.
+                if (eval(p, xn, rn, nullptr) && cost_of(rn) < cost && eval(p, xn, rn, &Jn)) {
                     step = 0.0;
                     for (size_t u = 0; u < nf; ++u) step = std::max(step, std::fabs(d[u]));
                     double gain = cost - cost_of(rn);
