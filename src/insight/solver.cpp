@@ -478,12 +478,15 @@ std::string single_text(const ControlFit& c) {
 // Tower t's fitted change for the message row, in the 11 columns that end under the
 // tower's column: the field change in percent, then the phase change in degrees (the
 // degree sign is code page 437 byte 0xF8).
+// A tower's fitted change in the 10 columns inside its cell, so that the bar column
+// between two towers stays blank: "+5.0%-1.5" then the degree sign, fewer decimals for
+// larger changes.
 std::string tower_fit_text(double factor, double phase) {
     double pct = 100.0 * (factor - 1.0);
-    std::string s = strprintf("%+.1f%% %+.1f\xF8", pct, phase);
-    if (s.size() > 11) s = strprintf("%+.0f%% %+.0f\xF8", pct, phase);
-    if (s.size() > 11) s = "*over*";
-    return std::string(11 - s.size(), ' ') + s;
+    std::string s = strprintf("%+.1f%%%+.1f\xF8", pct, phase);
+    if (s.size() > 10) s = strprintf("%+.0f%%%+.0f\xF8", pct, phase);
+    if (s.size() > 10) s = "*over*";
+    return std::string(10 - s.size(), ' ') + s;
 }
 
 void show_fit(App& app, const SolverResult& res) {
@@ -495,7 +498,7 @@ void show_fit(App& app, const SolverResult& res) {
         case FitStatus::Ok:
             con.rev_printf(strprintf("FIT (RMS %.2f %%):", shown_pct(res.rms)));
             for (int t = 2; t <= app.st.towers; ++t) {
-                con.gotoxy(tower_x(t) - 1, kMessageRow);
+                con.gotoxy(tower_x(t), kMessageRow);
                 con.cputs(tower_fit_text(res.delta_fld[t], res.delta_ph[t]));
             }
             break;

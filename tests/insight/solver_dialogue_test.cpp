@@ -71,10 +71,10 @@ TEST(SolverDialogue, ReadingsThenTheFitAppliedWithAFromTheMainPrompt) {
     h.be.type("x").type("a").then([] {});
     h.run();
 
-    // The full fit on the message row: tower 2 +5.0 % and +4.0 degrees in the 11 columns
-    // that end under tower 2's column (35); the degree sign is byte 0xF8.
+    // The full fit on the message row: tower 2 +5.0 % and +4.0 degrees in the 10 columns
+    // inside tower 2's cell (26 to 35), the bars' columns blank; the degree sign is 0xF8.
     EXPECT_EQ(msg_row.substr(0, 17), "FIT (RMS 0.00 %):");
-    EXPECT_EQ(msg_row.substr(24, 11), "+5.0% +4.0\xF8");
+    EXPECT_EQ(msg_row.substr(24, 12), " +5.0%+4.0\xF8 ");
     EXPECT_EQ(cmd_row.substr(0, 12), "BEST: TWR 2 ");
     std::string keys = kSolverKeysFit;
     EXPECT_EQ(cmd_row.substr(cmd_row.find(" <A>"), keys.size()), keys);
