@@ -26,14 +26,12 @@ const char* const kSite =
     " 0\r\n 0\r\n";
 
 struct CliE2E : ::testing::Test {
-    fs::path dir;
+    TempDir tmp;
+    fs::path dir = tmp.path;
     void SetUp() override {
-        char tmpl[] = "/tmp/darock-cli-XXXXXX";
-        dir = mkdtemp(tmpl);
         std::ofstream(dir / "site.dat", std::ios::binary) << kSite;
         std::ofstream(dir / "bad.dat", std::ios::binary) << "Site\r\n 7\r\n 0\r\n";
     }
-    void TearDown() override { fs::remove_all(dir); }
     CommandResult darock(const std::string& args) {
         // Standard error goes into the captured output after a marker line.
         return run_command({"sh", "-c", "cd '" + dir.string() + "' && " + DAROCK_BINARY + " " +

@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "e2e/tmux.h"
@@ -32,8 +31,8 @@ int first_line_with(const std::string& word, int from) {
 
 TEST(InfoE2E, GuidePageDownSearchAndBack) {
     if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
-    char tmpl[] = "/tmp/darock-info-e2e-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    TempDir tmp;
+    std::string dir = tmp.path.string();
     {
         // The terminal tmux emulates: its capture shows every cell it draws (a terminal
         // with back colour erase gets blank runs as erasures, which the capture leaves out).
@@ -82,8 +81,6 @@ TEST(InfoE2E, GuidePageDownSearchAndBack) {
         t.type("y");
         EXPECT_EQ(t.wait_exit(), 0);
     }
-    std::string rm = "rm -rf " + dir;
-    (void)std::system(rm.c_str());
 }
 
 }  // namespace

@@ -11,22 +11,6 @@
 
 namespace darock::e2e {
 
-TempDir::TempDir() {
-    char tmpl[] = "/tmp/darock-e2e-XXXXXX";
-    if (char* made = mkdtemp(tmpl)) path = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-}
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 CommandResult run_command(const std::vector<std::string>& argv) {
     int fds[2];

@@ -3,23 +3,15 @@
 // Commands are run with fork/exec and fixed argument lists; no shell is involved.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/temp_files.h"
+
 namespace darock::e2e {
 
-// A fresh directory under /tmp for one test, removed with everything in it afterwards.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
-
-// A whole file's bytes; empty when it cannot be read.
-std::string slurp(const std::filesystem::path& p);
+using testing::slurp;
+using testing::TempDir;
 
 // Runs a program with arguments, waits for it; its standard output, and exit status.
 struct CommandResult {

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "files/temp_files.h"
+#include "support/temp_files.h"
 
 namespace darock {
 namespace {
@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 using testing::mode_of;
 using testing::slurp;
 using testing::spit;
+using testing::FileSizeLimit;
 using testing::TempDir;
 
 const std::string kOld = "the old data, which must survive\r\n";
@@ -25,21 +26,6 @@ const std::string kNew(500, 'N');
 
 // Files may grow to `bytes` only while it lives: writes beyond fail with EFBIG (the signal
 // that would end the process is ignored), like a full disk under the temporary file.
-struct FileSizeLimit {
-    rlimit saved{};
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = saved;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, SIG_DFL);
-    }
-};
-
 TEST(WriteFileSafely, ReplacesTheContentAndLeavesNoTemporaryFile) {
     TempDir dir;
     spit(dir / "a.dat", kOld);

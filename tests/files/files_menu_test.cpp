@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "files/temp_files.h"
+#include "support/temp_files.h"
 #include "shell/layout.h"
 #include "support/harness.h"
 
@@ -25,6 +25,7 @@ using testing::Harness;
 using testing::row80;
 using testing::slurp;
 using testing::spit;
+using testing::FileSizeLimit;
 using testing::TempDir;
 
 const std::string kMenu = "PRESS: <1> Save_scrn, <2> LOAD Data, <3> SAVE Data, or  <ENTER>  < >";
@@ -203,21 +204,6 @@ TEST(SaveData, AnEmptyNameBeepsAndWritesNothing) {
         EXPECT_EQ(h.st.fname[0], ' ');
     }
 }
-
-struct FileSizeLimit {
-    rlimit saved{};
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = saved;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, SIG_DFL);
-    }
-};
 
 TEST(SaveData, FailuresAreReportedNeverAsSuccessAndTheOldFileSurvives) {
     struct Case {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/files_menu.h"
-#include "files/temp_files.h"
+#include "support/temp_files.h"
 #include "shell/layout.h"
 #include "support/harness.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/keys.h"
-#include "files/temp_files.h"
+#include "support/temp_files.h"
 #include "insight/sensitivity.h"
 #include "insight/sensitivity_arrays.h"
 #include "shell/layout.h"

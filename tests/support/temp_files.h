@@ -1,8 +1,10 @@
-// Small files for the file tests: a private directory that is removed afterwards, and
-// whole-file reads and writes.
+// Small files for the tests: a private directory that is removed afterwards, whole-file
+// reads and writes, and a limit on the size of files written, to make a disk fill up.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -15,7 +17,7 @@ namespace darock::testing {
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
-        char tmpl[] = "/tmp/darock-files-XXXXXX";
+        char tmpl[] = "/tmp/darock-test-XXXXXX";
         path = mkdtemp(tmpl);
     }
     ~TempDir() { std::filesystem::remove_all(path); }
@@ -45,5 +47,22 @@ inline unsigned mode_of(const std::string& p) {
     ::stat(p.c_str(), &sb);
     return sb.st_mode & 07777;
 }
+
+// While it lives, files this process writes cannot grow beyond `bytes`: a write past it
+// fails as on a full disk (EFBIG) instead of raising SIGXFSZ.
+struct FileSizeLimit {
+    rlimit saved{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = saved;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+};
 
 }  // namespace darock::testing
