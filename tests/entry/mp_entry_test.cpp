@@ -14,13 +14,6 @@ namespace {
 using testing::Harness;
 using testing::row80;
 
-// The analysis screen and the flags as start-up leaves them: every value missing.
-void screen(Harness& h) {
-    draw_analysis_screen(h.app);
-    for (auto& f : h.st.da_dat) f = kTowerAllMissing;
-    for (auto& f : h.st.mp_dat) f = kMpAllMissing;
-}
-
 bool run_mp_data(Harness& h) {
     return h.run_routine([](App& a) { mp_data(a); });
 }
@@ -49,7 +42,7 @@ TEST(MpNo, NumberQuirks) {
     };
     for (const auto& c : cases) {
         Harness h;
-        screen(h);
+        h.empty_screen();
         h.st.mps = static_cast<int16_t>(c.mps_before);
         std::string prompt;
         h.be.then([&] {
@@ -110,7 +103,7 @@ TEST(MpValue, RangeBoundaries) {
     };
     for (const auto& c : cases) {
         Harness h;
-        screen(h);
+        h.empty_screen();
         h.st.mps = 10;
         const int x = mp_x(c.m);
         const bool az = c.key == 'a';
@@ -144,7 +137,7 @@ TEST(MpValue, RangeBoundaries) {
 
 TEST(MpValue, FieldPromptOfPointTenEndsItsRunBeforeTheColon) {
     Harness h;
-    screen(h);
+    h.empty_screen();
     h.st.mps = 10;
     h.be.type("10\r").type("f").then([&] {
         EXPECT_EQ(h.text(1, 25, 45), "FOR MP # 10  ENTER Field <0.1 to 9999 mV/M>: ");
@@ -159,7 +152,7 @@ TEST(MpValue, EmptyOrNumberlessEntryChangesNothing) {
     for (const char* typed : {"", " 5", "abc", "x45", "-", "."}) {
         for (char key : {'a', 'f'}) {
             Harness h;
-            screen(h);
+            h.empty_screen();
             const std::string k(1, key);
             h.be.type("1\r").type(k).type("77\r").type(k).type(typed).type("\r").type("\r");
             ASSERT_TRUE(run_mp_data(h));
@@ -176,7 +169,7 @@ TEST(MpValue, EmptyOrNumberlessEntryChangesNothing) {
 
 TEST(MpMenu, PromptKeysAndNextPoint) {
     Harness h;
-    screen(h);
+    h.empty_screen();
     h.be.type("1\r").then([&] {
         EXPECT_EQ(h.row(25), row80("FOR MP #  1: EDIT <A>zimuth, <F>ield, next <M>p or <ENTER>: "));
         EXPECT_TRUE(h.run_attr(1, 25, 59, kReverse));

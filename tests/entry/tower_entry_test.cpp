@@ -15,13 +15,6 @@ namespace {
 using testing::Harness;
 using testing::row80;
 
-// The analysis screen and the flags as start-up leaves them: every value missing.
-void screen(Harness& h) {
-    draw_analysis_screen(h.app);
-    for (auto& f : h.st.da_dat) f = kTowerAllMissing;
-    for (auto& f : h.st.mp_dat) f = kMpAllMissing;
-}
-
 bool run_array_data(Harness& h) {
     return h.run_routine([](App& a) { array_data(a); });
 }
@@ -49,7 +42,7 @@ TEST(TowerNo, NumberQuirks) {
     };
     for (const auto& c : cases) {
         Harness h;
-        screen(h);
+        h.empty_screen();
         h.st.towers = static_cast<int16_t>(c.towers_before);
         std::string prompt;
         h.be.then([&] {
@@ -114,7 +107,7 @@ TEST(TowerValue, RangeBoundariesOfAllFour) {
     };
     for (const auto& c : cases) {
         Harness h;
-        screen(h);
+        h.empty_screen();
         h.st.towers = 2;
         const int x = tower_x(2);
         int row = 0, bit = 0, run = 0;
@@ -202,7 +195,7 @@ TEST(TowerValue, EmptyOrNumberlessEntryChangesNothing) {
     for (const char* typed : {"", " 45", "x45", "abc", "-", "+", ".", "e5", "--5"}) {
         for (const auto& k : keys) {
             Harness h;
-            screen(h);
+            h.empty_screen();
             const std::string key(1, k.key);
             h.be.type("1\r").type(key).type("7\r");
             h.be.type(key).type(typed).type("\r").type("\r");
@@ -222,7 +215,7 @@ TEST(TowerValue, EmptyOrNumberlessEntryChangesNothing) {
 
 TEST(TowerValue, RefusedAfterValidLosesTheOldValue) {
     Harness h;
-    screen(h);
+    h.empty_screen();
     h.be.type("1\r").type("f").type("2.5\r");
     h.be.then([&] {
         EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "   2.500");
@@ -238,7 +231,7 @@ TEST(TowerValue, RefusedAfterValidLosesTheOldValue) {
 
 TEST(TowerMenu, PromptKeysAndTowerSwitch) {
     Harness h;
-    screen(h);
+    h.empty_screen();
     h.st.towers = 1;
     h.be.type("1\r").then([&] {
         EXPECT_EQ(h.row(25), row80("FOR TOWER #  1: EDIT <F>ield, <P>hase, <A>zimuth, <S>pace, "
@@ -270,7 +263,7 @@ TEST(TowerMenu, PromptKeysAndTowerSwitch) {
 
 TEST(TowerMenu, TowerBeyondTheCountKeepsItsValues) {
     Harness h;
-    screen(h);
+    h.empty_screen();
     h.st.towers = 2;
     h.be.type("5\r").type("p").type("33\r").type("\r");
     ASSERT_TRUE(run_array_data(h));
@@ -281,7 +274,7 @@ TEST(TowerMenu, TowerBeyondTheCountKeepsItsValues) {
 
 TEST(TowerMenu, EmptyTowerNumberLeavesAtOnce) {
     Harness h;
-    screen(h);
+    h.empty_screen();
     h.be.type("\r");
     ASSERT_TRUE(run_array_data(h));
     EXPECT_EQ(h.be.bells(), 0);

@@ -7,6 +7,7 @@
 #include "console/scripted_backend.h"
 #include "shell/app.h"
 #include "shell/array_state.h"
+#include "shell/layout.h"
 #include "shell/main_loop.h"
 
 namespace darock::testing {
@@ -35,6 +36,14 @@ struct Harness {
         } catch (const ScriptEnd&) {
             return false;
         }
+    }
+
+    // The empty analysis screen and every flag as start-up leaves them (the counts and
+    // other values as the test set them), without start-up's beep and date.
+    void empty_screen() {
+        draw_analysis_screen(app);
+        for (auto& f : st.da_dat) f = kTowerAllMissing;
+        for (auto& f : st.mp_dat) f = kMpAllMissing;
     }
 
     const Screen& screen() const { return con.screen(); }
