@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/layout.h"
+#include "model/layout.h"
 
 namespace darock {
 
@@ -77,8 +77,7 @@ CliResult parse_cli(int argc, char** argv, std::FILE* out, std::FILE* err) {
             return finished(0);
         }
         if (!options_done && a == "--version") {
-            std::fprintf(out, "darock %.*s\n", static_cast<int>(kVersion.size()),
-                         kVersion.data());
+            std::fprintf(out, "darock %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
             return finished(0);
         }
         if (!options_done && (a == "--format" || a.rfind("--format=", 0) == 0)) {

@@ -18,9 +18,9 @@ struct CliResult {
     bool exit_now = false;  // the program ends with `status` (help, version, usage error)
     int status = 0;
     CliMode mode = CliMode::Screen;
-    std::string file;       // the array data file, empty for none
+    std::string file;  // the array data file, empty for none
     ReportFormat format = ReportFormat::Text;
-    std::string svg_out;    // the SVG to write, for the pattern command
+    std::string svg_out;  // the SVG to write, for the pattern command
 };
 
 // Parses the arguments; help and version are printed on `out`, usage errors on `err`

@@ -9,13 +9,12 @@
 #include "entry/mp_entry.h"
 #include "entry/tower_entry.h"
 #include "files/files_menu.h"
-#include "files/files_menu.h"
 #include "info/info_txt.h"
 #include "insight/pattern_view.h"
 #include "insight/sensitivity.h"
 #include "insight/solver.h"
-#include "shell/app.h"
-#include "shell/layout.h"
+#include "model/app.h"
+#include "model/layout.h"
 
 namespace darock {
 

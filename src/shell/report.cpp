@@ -88,16 +88,17 @@ std::string text_report(const Sections& s, const std::string& file) {
     o << "Towers: " << st.towers << "\n";
     o << " TWR  FIELD RAT.  PHASE DEG.  AZMTH DEG.  SPACE DEG.  MISSING\n";
     for (int t = 1; t <= st.towers; ++t) {
-        o << strprintf("%4d  %10.3f  %10.1f  %10.1f  %10.1f  %s\n", t, st.fld[t], st.ph[t], st.az[t],
-                 st.sp[t], st.da_dat[t] == 0 ? "-" : strprintf("flags %u", st.da_dat[t]).c_str());
+        o << strprintf("%4d  %10.3f  %10.1f  %10.1f  %10.1f  %s\n", t, st.fld[t], st.ph[t],
+                       st.az[t], st.sp[t],
+                       st.da_dat[t] == 0 ? "-" : strprintf("flags %u", st.da_dat[t]).c_str());
     }
     o << "\nMonitoring points: " << st.mps << "\n";
     o << "  MP   AZ DEG.  FIELD mV/m  REF VECTOR  MISSING\n";
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
         o << strprintf("%4d  %8.1f  %10.2f  %10s  %s\n", m, st.mp_az[m], st.mp_fld[m],
-                 ref > 0.0 ? strprintf("%.4f", ref).c_str() : "-",
-                 st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
+                       ref > 0.0 ? strprintf("%.4f", ref).c_str() : "-",
+                       st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
     }
     o << "\nHorizontal pattern (reference)\n";
     if (!towers_complete(st)) {
@@ -110,7 +111,8 @@ std::string text_report(const Sections& s, const std::string& file) {
             o << "  no nulls\n";
         } else {
             o << "  nulls:";
-            for (const auto& n : s.pattern.nulls) o << strprintf("  %.4f at %.1f deg", n.value, n.az);
+            for (const auto& n : s.pattern.nulls)
+                o << strprintf("  %.4f at %.1f deg", n.value, n.az);
             o << "\n";
         }
     }
@@ -134,7 +136,7 @@ std::string text_report(const Sections& s, const std::string& file) {
         o << "  (* the control with the largest effect on the point)\n";
     }
     o << strprintf("\nTolerance envelope: fields within +/-%.0f %%, phases within +/-%.0f deg\n",
-             s.envelope.fld_tol * 100.0, s.envelope.ph_tol);
+                   s.envelope.fld_tol * 100.0, s.envelope.ph_tol);
     if (!s.envelope.data.ok) {
         for (const auto& why : s.envelope.data.missing) o << "  " << why << "\n";
     } else {
@@ -226,9 +228,11 @@ std::string json_report(const Sections& s, const std::string& file) {
     if (s.table.data.ok)
         for (size_t r = 0; r < s.table.rows.size(); ++r) {
             const SensRow& row = s.table.rows[r];
-            o << (r ? "," : "") << "\n    {\"control\": " << json_string(row.label) << ", \"pct\": {";
+            o << (r ? "," : "") << "\n    {\"control\": " << json_string(row.label)
+              << ", \"pct\": {";
             for (size_t i = 0; i < row.pct.size(); ++i)
-                o << (i ? ", " : "") << "\"" << s.table.data.mps[i] << "\": " << num(row.pct[i], 4, true);
+                o << (i ? ", " : "") << "\"" << s.table.data.mps[i]
+                  << "\": " << num(row.pct[i], 4, true);
             o << "}}";
         }
     o << (s.table.data.ok && !s.table.rows.empty() ? "\n  " : "") << "],\n";
@@ -237,7 +241,8 @@ std::string json_report(const Sections& s, const std::string& file) {
     if (s.envelope.data.ok)
         for (size_t i = 0; i < s.envelope.points.size(); ++i) {
             const auto& p = s.envelope.points[i];
-            o << (i ? ", " : "") << "{\"mp\": " << p.mp << ", \"low_pct\": " << num(p.lo_pct, 3, true)
+            o << (i ? ", " : "") << "{\"mp\": " << p.mp
+              << ", \"low_pct\": " << num(p.lo_pct, 3, true)
               << ", \"high_pct\": " << num(p.hi_pct, 3, true) << "}";
         }
     o << "]},\n";
@@ -281,9 +286,12 @@ ArrayState state_from_file(const ArrayFileData& data) {
 std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format) {
     Sections s{st, summarize_pattern(st, Towers::Reference), sens_table(st), tol_envelope(st)};
     switch (format) {
-        case ReportFormat::Csv: return csv_report(s, file);
-        case ReportFormat::Json: return json_report(s, file);
-        case ReportFormat::Text: break;
+        case ReportFormat::Csv:
+            return csv_report(s, file);
+        case ReportFormat::Json:
+            return json_report(s, file);
+        case ReportFormat::Text:
+            break;
     }
     return text_report(s, file);
 }

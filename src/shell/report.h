@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/array_state.h"
+#include "model/array_state.h"
 #include "shell/cli.h"
 
 namespace darock {

@@ -1,18 +1,19 @@
-#include "shell/layout.h"
+#include "model/layout.h"
 
 #include <cstdio>
 
-#include "shell/app.h"
+#include "model/app.h"
 
 namespace darock {
 
 namespace {
 
 constexpr std::string_view kTitle =
-    "  darock  --  AM directional antenna monitoring point vector analysis  --  v1.0 ";
+    "  darock  --  AM directional antenna monitoring point vector analysis  --  v" DAROCK_VERSION
+    " ";
 static_assert(kTitle.size() == 80, "the title line fills row 1 exactly");
 
-constexpr std::string_view kVersionText = "darock version 1.0, edit date 2026-12-30";
+constexpr std::string_view kVersionText = "darock version " DAROCK_VERSION ", edit date 2026-12-30";
 static_assert(kVersionText.size() <= 79, "the version notice must end by column 79");
 
 constexpr std::string_view kTowerRule =
@@ -57,7 +58,7 @@ static_assert(all_80(kTowerTable, 11) && all_80(kMpTable, 9));
 
 const std::string_view kTitleLine = kTitle;
 const std::string_view kVersionNotice = kVersionText;
-const std::string_view kVersion = "1.0";
+const std::string_view kVersion = DAROCK_VERSION;
 
 void draw_analysis_screen(App& app) {
     Console& con = app.con;

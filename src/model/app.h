@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock {
 

@@ -14,13 +14,17 @@ extern const std::string_view kVersion;
 
 // Tower t (1 to 6) owns columns 11t+4 to 11t+13; its values are printed from 11t+4 and
 // its highlight run is the 8 cells from 11t+5.
-constexpr int tower_x(int t) { return 11 * t + 4; }
+constexpr int tower_x(int t) {
+    return 11 * t + 4;
+}
 inline constexpr int kFldRow = 7, kPhRow = 9, kAzRow = 11, kSpRow = 13;
 inline constexpr int kTowerCellWidth = 8;
 
 // Monitoring point m (1 to 10) owns the 6 columns from 7m+4, which are also its
 // highlight run.
-constexpr int mp_x(int m) { return 7 * m + 4; }
+constexpr int mp_x(int m) {
+    return 7 * m + 4;
+}
 inline constexpr int kMpAzRow = 19, kMpFldRow = 21, kVectorRow = 23;
 inline constexpr int kMpCellWidth = 6;
 
