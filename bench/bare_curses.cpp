@@ -33,7 +33,8 @@ int main() {
     attrset(COLOR_PAIR(2) | A_REVERSE);
     // 79 cells, like darock's prompt, so the last column is never written.
     char prompt[80];
-    std::snprintf(prompt, sizeof prompt, "%-73s%s", "bare ncurses screen: any key ends it", "<Q>uit");
+    std::snprintf(prompt, sizeof prompt, "%-73s%s", "bare ncurses screen: any key ends it",
+                  "<Q>uit");
     mvaddstr(24, 0, prompt);
     attrset(A_NORMAL);
     move(24, 78);

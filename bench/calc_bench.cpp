@@ -7,11 +7,10 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/scripted_backend.h"
-#include "shell/app.h"
-#include "shell/array_state.h"
-#include "shell/layout.h"
-
 #include "full_array.h"
+#include "model/app.h"
+#include "model/array_state.h"
+#include "model/layout.h"
 
 namespace {
 

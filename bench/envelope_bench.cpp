@@ -2,10 +2,9 @@
 // the T view computes before it can open.
 #include <benchmark/benchmark.h>
 
-#include "insight/envelope.h"
-#include "shell/array_state.h"
-
 #include "full_array.h"
+#include "insight/envelope.h"
+#include "model/array_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // present and the adjustments neutral: what the benchmarks measure on.
 #pragma once
 
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock::bench {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "shell/app.h"
+#include "model/app.h"
 #include "shell/cli.h"
 #include "shell/main_loop.h"
 #include "shell/report.h"

@@ -3,8 +3,8 @@
 #include "analysis/cell_text.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
-#include "shell/app.h"
-#include "shell/layout.h"
+#include "model/app.h"
+#include "model/layout.h"
 
 namespace darock {
 

@@ -8,7 +8,9 @@ namespace darock {
 
 // The attribute's colour bits are blue 1, green 2, red 4; terminal colours are red 1,
 // green 2, blue 4: bits 0 and 2 trade places.
-constexpr int pc_to_term_colour(int c) { return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2); }
+constexpr int pc_to_term_colour(int c) {
+    return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2);
+}
 
 struct TermLook {
     int fg = 7;  // terminal colour 0 to 15 (0 to 7 with 8 colours)

@@ -16,7 +16,7 @@ struct Date {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Keys are delivered as bytes 0 to 255, an extended key as a zero byte followed by its

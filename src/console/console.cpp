@@ -85,7 +85,9 @@ void Console::delay(int ms) {
     backend_.delay(ms);
 }
 
-void Console::beep() { backend_.bell(); }
+void Console::beep() {
+    backend_.bell();
+}
 
 void Console::rev_printf(std::string_view text) {
     textattr(kReverse);
@@ -102,9 +104,13 @@ void Console::clr_kybrd() {
     while (backend_.key_waiting()) backend_.read_key();
 }
 
-void Console::push_scrn() { scrn_buff_ = screen_.cells(); }
+void Console::push_scrn() {
+    scrn_buff_ = screen_.cells();
+}
 
-void Console::pop_scrn() { screen_.cells() = scrn_buff_; }
+void Console::pop_scrn() {
+    screen_.cells() = scrn_buff_;
+}
 
 void Console::message_pause(std::string_view text) {
     rev_printf(text);

@@ -16,7 +16,7 @@ inline constexpr int kCmdRow = 25;
 inline constexpr int kMessagePauseMs = 3000;
 
 class Console {
-public:
+  public:
     explicit Console(Backend& backend) : backend_(backend) {}
 
     Screen& screen() { return screen_; }
@@ -78,7 +78,7 @@ public:
     // Today's date from the backend.
     Date today() { return backend_.today(); }
 
-private:
+  private:
     template <typename Change>
     void attr_run(int x, int y, int length, Change change);
 

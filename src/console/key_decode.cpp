@@ -7,29 +7,48 @@ namespace darock {
 
 uint8_t pc_code(TermKeyName key) {
     switch (key) {
-        case TermKeyName::Up: return kUp;
-        case TermKeyName::Down: return kDown;
-        case TermKeyName::Left: return kLeft;
-        case TermKeyName::Right: return kRight;
-        case TermKeyName::Home: return kHome;
-        case TermKeyName::End: return kEnd;
-        case TermKeyName::PgUp: return kPgUp;
-        case TermKeyName::PgDn: return kPgDn;
-        case TermKeyName::Ins: return kIns;
-        case TermKeyName::Del: return kDel;
-        case TermKeyName::F1: case TermKeyName::F2: case TermKeyName::F3:
-        case TermKeyName::F4: case TermKeyName::F5: case TermKeyName::F6:
-        case TermKeyName::F7: case TermKeyName::F8: case TermKeyName::F9:
+        case TermKeyName::Up:
+            return kUp;
+        case TermKeyName::Down:
+            return kDown;
+        case TermKeyName::Left:
+            return kLeft;
+        case TermKeyName::Right:
+            return kRight;
+        case TermKeyName::Home:
+            return kHome;
+        case TermKeyName::End:
+            return kEnd;
+        case TermKeyName::PgUp:
+            return kPgUp;
+        case TermKeyName::PgDn:
+            return kPgDn;
+        case TermKeyName::Ins:
+            return kIns;
+        case TermKeyName::Del:
+            return kDel;
+        case TermKeyName::F1:
+        case TermKeyName::F2:
+        case TermKeyName::F3:
+        case TermKeyName::F4:
+        case TermKeyName::F5:
+        case TermKeyName::F6:
+        case TermKeyName::F7:
+        case TermKeyName::F8:
+        case TermKeyName::F9:
         case TermKeyName::F10:
-            return static_cast<uint8_t>(kF1 + (static_cast<int>(key) -
-                                               static_cast<int>(TermKeyName::F1)));
-        default: return 0;
+            return static_cast<uint8_t>(
+                kF1 + (static_cast<int>(key) - static_cast<int>(TermKeyName::F1)));
+        default:
+            return 0;
     }
 }
 
 namespace {
 
-std::vector<uint8_t> extended(uint8_t code) { return {kExtended, code}; }
+std::vector<uint8_t> extended(uint8_t code) {
+    return {kExtended, code};
+}
 
 // Swallows the rest of a CSI or SS3 sequence: parameters and intermediates up to the
 // final byte (0x40 to 0x7E).

@@ -10,14 +10,34 @@
 namespace darock {
 
 enum class TermKeyName {
-    Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-    Backspace, Enter, Other
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PgUp,
+    PgDn,
+    Ins,
+    Del,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    Backspace,
+    Enter,
+    Other
 };
 
 struct TermEvent {
-    bool is_key = false;              // a named key rather than a character
-    char32_t ch = 0;                  // the character, when !is_key
+    bool is_key = false;  // a named key rather than a character
+    char32_t ch = 0;      // the character, when !is_key
     TermKeyName key = TermKeyName::Other;
     static TermEvent of_char(char32_t c) { return {false, c, TermKeyName::Other}; }
     static TermEvent of_key(TermKeyName k) { return {true, 0, k}; }

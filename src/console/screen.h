@@ -32,7 +32,7 @@ struct Cell {
 using screen_type = std::array<std::array<Cell, kCols>, kRows>;
 
 class Screen {
-public:
+  public:
     Screen() { clrscr(); }
 
     // 1-based column x, row y, as every routine of the program counts them.
@@ -63,8 +63,8 @@ public:
     bool put_plain(uint8_t c) { return put(c, false); }
     bool put_attr(uint8_t c) { return put(c, true); }
 
-    void clrscr();   // every cell blank in the current attribute, cursor (1, 1)
-    void clreol();   // from the cursor to column 80, blanks in the current attribute
+    void clrscr();  // every cell blank in the current attribute, cursor (1, 1)
+    void clreol();  // from the cursor to column 80, blanks in the current attribute
 
     // The characters of row y (1-based) as 80 bytes, and the whole screen as 25 such
     // lines separated by '\n'; used by tests and the screen dump alike.
@@ -74,7 +74,7 @@ public:
     // How often the screen has scrolled; the program never means to scroll it.
     int scroll_count() const { return scrolls_; }
 
-private:
+  private:
     bool put(uint8_t c, bool with_attr);
     void newline();
     void scroll_up();

@@ -47,7 +47,9 @@ uint8_t ScriptedBackend::read_key() {
     return c;
 }
 
-bool ScriptedBackend::key_waiting() { return !waiting_.empty(); }
+bool ScriptedBackend::key_waiting() {
+    return !waiting_.empty();
+}
 
 void ScriptedBackend::present(const Screen& screen) {
     ++presents_;

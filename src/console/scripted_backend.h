@@ -23,7 +23,7 @@ namespace darock {
 struct ScriptEnd {};
 
 class ScriptedBackend : public Backend {
-public:
+  public:
     // Each character of `keys` is a burst of its own (each key typed after the program
     // waits for it).
     ScriptedBackend& type(std::string_view keys);
@@ -56,7 +56,7 @@ public:
     const Screen& last_presented() const { return last_; }
     bool script_done() const { return script_.empty() && waiting_.empty(); }
 
-private:
+  private:
     struct Burst {
         std::string keys;
         bool at_pause = false;

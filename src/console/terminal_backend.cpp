@@ -51,22 +51,38 @@ void append_cap(const char* name) {
 
 std::optional<TermKeyName> name_of(int code) {
     switch (code) {
-        case KEY_UP: return TermKeyName::Up;
-        case KEY_DOWN: return TermKeyName::Down;
-        case KEY_LEFT: return TermKeyName::Left;
-        case KEY_RIGHT: return TermKeyName::Right;
-        case KEY_HOME: return TermKeyName::Home;
-        case KEY_END: return TermKeyName::End;
-        case KEY_PPAGE: return TermKeyName::PgUp;
-        case KEY_NPAGE: return TermKeyName::PgDn;
-        case KEY_IC: return TermKeyName::Ins;
-        case KEY_DC: return TermKeyName::Del;
-        case KEY_BACKSPACE: return TermKeyName::Backspace;
-        case KEY_ENTER: return TermKeyName::Enter;
-        case KEY_A1: return TermKeyName::Home;   // keypad corners
-        case KEY_C1: return TermKeyName::End;
-        case KEY_A3: return TermKeyName::PgUp;
-        case KEY_C3: return TermKeyName::PgDn;
+        case KEY_UP:
+            return TermKeyName::Up;
+        case KEY_DOWN:
+            return TermKeyName::Down;
+        case KEY_LEFT:
+            return TermKeyName::Left;
+        case KEY_RIGHT:
+            return TermKeyName::Right;
+        case KEY_HOME:
+            return TermKeyName::Home;
+        case KEY_END:
+            return TermKeyName::End;
+        case KEY_PPAGE:
+            return TermKeyName::PgUp;
+        case KEY_NPAGE:
+            return TermKeyName::PgDn;
+        case KEY_IC:
+            return TermKeyName::Ins;
+        case KEY_DC:
+            return TermKeyName::Del;
+        case KEY_BACKSPACE:
+            return TermKeyName::Backspace;
+        case KEY_ENTER:
+            return TermKeyName::Enter;
+        case KEY_A1:
+            return TermKeyName::Home;  // keypad corners
+        case KEY_C1:
+            return TermKeyName::End;
+        case KEY_A3:
+            return TermKeyName::PgUp;
+        case KEY_C3:
+            return TermKeyName::PgDn;
         default:
             if (code >= KEY_F(1) && code <= KEY_F(10))
                 return static_cast<TermKeyName>(static_cast<int>(TermKeyName::F1) +
@@ -85,9 +101,9 @@ struct TerminalBackend::Impl {
     bool can_blink = false;
     bool too_small = false;
     bool force_redraw = true;
-    Screen shown;        // what the terminal shows now
+    Screen shown;  // what the terminal shows now
     bool shown_valid = false;
-    Screen model;        // the last model handed to present
+    Screen model;  // the last model handed to present
     std::deque<uint8_t> queue;
     short pairs[16][8] = {};
     short next_pair = 1;
@@ -143,7 +159,9 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
     impl_->check_size();
 }
 
-TerminalBackend::~TerminalBackend() { shutdown(); }
+TerminalBackend::~TerminalBackend() {
+    shutdown();
+}
 
 void TerminalBackend::shutdown() {
     if (!impl_->active) return;
@@ -163,7 +181,8 @@ void TerminalBackend::Impl::check_size() {
         erase();
         std::string msg = kTooSmall + std::to_string(cols) + " x " + std::to_string(rows);
         // Wrapped over as many rows as it needs, so the size present always shows.
-        for (int row = 0; cols > 0 && row < rows && row * cols < static_cast<int>(msg.size()); ++row)
+        for (int row = 0; cols > 0 && row < rows && row * cols < static_cast<int>(msg.size());
+             ++row)
             mvaddnstr(row, 0, msg.c_str() + row * cols, cols);
         refresh();
     }
@@ -280,7 +299,9 @@ bool TerminalBackend::key_waiting() {
     return true;
 }
 
-void TerminalBackend::bell() { beep(); }
+void TerminalBackend::bell() {
+    beep();
+}
 
 void TerminalBackend::delay(int ms) {
     refresh();

@@ -11,7 +11,7 @@
 namespace darock {
 
 class TerminalBackend : public Backend {
-public:
+  public:
     // Takes over the terminal; the destructor (and SIGTERM, SIGHUP) give it back as it was.
     TerminalBackend();
     ~TerminalBackend() override;
@@ -28,7 +28,7 @@ public:
     // Gives the terminal back now (idempotent); also done by the destructor.
     void shutdown();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

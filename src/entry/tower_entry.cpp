@@ -5,8 +5,8 @@
 #include "console/keys.h"
 #include "entry/entry_number.h"
 #include "entry/value_edit.h"
-#include "shell/app.h"
-#include "shell/layout.h"
+#include "model/app.h"
+#include "model/layout.h"
 
 namespace darock {
 

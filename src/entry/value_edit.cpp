@@ -4,7 +4,7 @@
 
 #include "analysis/cell_text.h"
 #include "entry/entry_number.h"
-#include "shell/app.h"
+#include "model/app.h"
 
 namespace darock {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock {
 

@@ -8,8 +8,8 @@
 #include "files/array_file.h"
 #include "files/file_io.h"
 #include "files/screen_dump.h"
-#include "shell/app.h"
-#include "shell/layout.h"
+#include "model/app.h"
+#include "model/layout.h"
 
 namespace darock {
 

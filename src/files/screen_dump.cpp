@@ -4,7 +4,7 @@
 
 #include "console/keys.h"
 #include "files/file_io.h"
-#include "shell/app.h"
+#include "model/app.h"
 
 namespace darock {
 

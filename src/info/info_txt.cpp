@@ -9,7 +9,7 @@
 
 #include "console/keys.h"
 #include "info/info_view.h"
-#include "shell/app.h"
+#include "model/app.h"
 
 namespace darock {
 
@@ -19,9 +19,13 @@ namespace {
 
 constexpr int kCmdRow = 25;
 
-Cell& cell(InfoView& v, int x, int y) { return (*v.screen_ptr)[y - 1][x - 1]; }
+Cell& cell(InfoView& v, int x, int y) {
+    return (*v.screen_ptr)[y - 1][x - 1];
+}
 
-void put_ch(InfoView& v, int x, int y, uint8_t ch) { cell(v, x, y).ch = ch; }
+void put_ch(InfoView& v, int x, int y, uint8_t ch) {
+    cell(v, x, y).ch = ch;
+}
 
 void put_cell(InfoView& v, int x, int y, uint8_t ch, uint8_t attr) {
     cell(v, x, y) = Cell{ch, attr};
@@ -33,7 +37,9 @@ void set_row_attr(InfoView& v, int y, uint8_t attr) {
 
 // The top line that shows the last screenful; 0 for a text shorter than a screenful,
 // which would otherwise scroll above its own first line.
-int last_top(const InfoView& v) { return std::max(0, v.end - (kTextLines - 1)); }
+int last_top(const InfoView& v) {
+    return std::max(0, v.end - (kTextLines - 1));
+}
 
 void write_counter(InfoView& v) {
     std::snprintf(v.lc_scrn, sizeof v.lc_scrn, kCounterFormat, v.line_count, v.end);
@@ -81,7 +87,9 @@ bool line_matches(const InfoView& v, int i, int line_no, char* search_str) {
 
 }  // namespace
 
-screen_type* screen_addr(Console& con) { return &con.screen().cells(); }
+screen_type* screen_addr(Console& con) {
+    return &con.screen().cells();
+}
 
 void build_line_table(InfoView& v) {
     v.line_ptr[0] = 0;
@@ -294,6 +302,8 @@ int info_txt(App& app, const char* stream) {
     return 0;
 }
 
-int info_txt(App& app) { return info_txt(app, &info::text[0][0]); }
+int info_txt(App& app) {
+    return info_txt(app, &info::text[0][0]);
+}
 
 }  // namespace darock

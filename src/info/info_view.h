@@ -26,11 +26,11 @@ inline constexpr char title[] = "+++ darock: AM DIRECTIONAL ANTENNA USER GUIDE +
 static_assert(sizeof(title) - 1 == 49);
 
 inline constexpr uint8_t kEndMarker = 3;
-inline constexpr uint8_t kShade = 177;  // medium shade block of code page 437
+inline constexpr uint8_t kShade = 177;    // medium shade block of code page 437
 inline constexpr uint8_t kTitleAttr = 1;  // blue on black
 inline constexpr int kMaxLines = 2000;    // line starts the table can hold
 inline constexpr int32_t kMaxScan = 65520;
-inline constexpr int kTextLines = 23;     // screen rows 2 to 24
+inline constexpr int kTextLines = 23;  // screen rows 2 to 24
 inline constexpr int kTabBlanks = 5;
 inline constexpr int kKeyWordLimit = 20;
 // How long a found line shows in reverse video.

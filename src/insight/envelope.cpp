@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "analysis/vector_calc.h"
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock {
 

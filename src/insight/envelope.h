@@ -27,9 +27,9 @@ FieldRange field_extremes(const ArrayState& st, int m, double fld_tol = kEnvFldT
 
 struct EnvPoint {
     int mp = 0;
-    double ref = 0.0;    // |E| with every adjustment neutral
-    FieldRange field;    // the extremes of |E|
-    double lo_pct = 0.0; // the extremes in percent of ref; NaN when ref is 0.0
+    double ref = 0.0;     // |E| with every adjustment neutral
+    FieldRange field;     // the extremes of |E|
+    double lo_pct = 0.0;  // the extremes in percent of ref; NaN when ref is 0.0
     double hi_pct = 0.0;
     bool have_reading = false;
     // Today's reading in percent of the point's field (mp_fld, the field that belongs to
@@ -46,7 +46,6 @@ struct Envelope {
     std::vector<EnvPoint> points;  // one per point of data.mps
 };
 
-Envelope tol_envelope(const ArrayState& st, double fld_tol = kEnvFldTol,
-                      double ph_tol = kEnvPhTol);
+Envelope tol_envelope(const ArrayState& st, double fld_tol = kEnvFldTol, double ph_tol = kEnvPhTol);
 
 }  // namespace darock

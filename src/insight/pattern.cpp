@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock {
 

@@ -9,7 +9,7 @@
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
 #include "insight/pattern.h"
-#include "shell/app.h"
+#include "model/app.h"
 
 namespace darock {
 

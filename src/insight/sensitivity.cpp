@@ -7,7 +7,7 @@
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
 #include "insight/envelope.h"
-#include "shell/app.h"
+#include "model/app.h"
 
 namespace darock {
 
@@ -44,7 +44,9 @@ constexpr int kHeadRow = 2;
 constexpr int kFirstRow = 3;
 constexpr int kLastRow = 24;
 constexpr int kCellW = 6;
-constexpr int cell_x(int k) { return 19 + kCellW * k; }  // k-th shown point, from 0
+constexpr int cell_x(int k) {
+    return 19 + kCellW * k;
+}  // k-th shown point, from 0
 static_assert(cell_x(kMaxMps - 1) + kCellW - 1 <= 80);
 
 constexpr std::string_view kSensTitle =
@@ -88,7 +90,8 @@ void draw_table(Console& con, const SensTable& tab, const Envelope& env) {
     const auto& mps = tab.data.mps;
     const int n = static_cast<int>(mps.size());
     put_at(con, 1, kHeadRow, kControlHead);
-    for (int k = 0; k < n; ++k) put_at(con, cell_x(k), kHeadRow, format("%6s", format("MP %d", mps[k]).c_str()));
+    for (int k = 0; k < n; ++k)
+        put_at(con, cell_x(k), kHeadRow, format("%6s", format("MP %d", mps[k]).c_str()));
 
     int y = kFirstRow;
     for (const SensRow& row : tab.rows) {
@@ -205,7 +208,8 @@ SensTable sens_table(const ArrayState& st) {
         for (size_t r = 0; r < tab.rows.size(); ++r) {
             double v = tab.rows[r].pct[k];
             if (std::isnan(v)) continue;
-            if (best < 0 || std::abs(v) > std::abs(tab.rows[best].pct[k])) best = static_cast<int>(r);
+            if (best < 0 || std::abs(v) > std::abs(tab.rows[best].pct[k]))
+                best = static_cast<int>(r);
         }
         tab.largest.push_back(best);
     }

@@ -30,9 +30,9 @@ DataCheck check_data(const ArrayState& st);
 
 struct SensRow {
     int tower = 0;
-    bool phase = false;         // false: the field ratio step, true: the phase step
-    std::string label;          // "TWR n FLD +1%" or "TWR n PH +1 DEG"
-    std::vector<double> pct;    // one per point of DataCheck::mps
+    bool phase = false;       // false: the field ratio step, true: the phase step
+    std::string label;        // "TWR n FLD +1%" or "TWR n PH +1 DEG"
+    std::vector<double> pct;  // one per point of DataCheck::mps
 };
 
 struct SensTable {

@@ -14,8 +14,8 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "insight/pattern.h"
-#include "shell/app.h"
-#include "shell/layout.h"
+#include "model/app.h"
+#include "model/layout.h"
 
 namespace darock {
 
@@ -27,7 +27,7 @@ constexpr int kMaxRounds = 4;
 // in a few dozen; readings far from anything the array can give (a fault, or a typing
 // slip) only creep, and more steps would not make their answer any more meaningful.
 constexpr int kMaxIter = 100;
-constexpr int kHopIter = 40;   // steps of a search from a hop, before it shows promise
+constexpr int kHopIter = 40;  // steps of a search from a hop, before it shows promise
 
 // The fit's vectors and matrices are at most 10 long (10 monitoring points, 10 unknowns)
 // and the search makes many of them: they live on the stack, not the heap.
@@ -472,7 +472,7 @@ std::string single_text(const ControlFit& c) {
     if (c.phase)
         return strprintf("TWR %d PHASE %+.1f DEG  RMS %.2f %%", c.tower, c.value, shown_pct(c.rms));
     return strprintf("TWR %d FIELD %+.1f %%  RMS %.2f %%", c.tower, 100.0 * (c.value - 1.0),
-               shown_pct(c.rms));
+                     shown_pct(c.rms));
 }
 
 // Tower t's fitted change for the message row, in the 11 columns that end under the

@@ -7,7 +7,7 @@
 // phase define the others). It also fits every control alone and shows the best one.
 #pragma once
 
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock {
 

@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock::testing {
 

@@ -8,7 +8,7 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/cell_text.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "support/harness.h"
 
 namespace darock {

@@ -78,7 +78,7 @@ TEST_F(ConsoleTest, CurrentAttributeSetters) {
         uint8_t before, after;
     };
     const Case cases[] = {
-        {&Console::blink_on, 0x17, 0x9F},  // (a & 112) | 143
+        {&Console::blink_on, 0x17, 0x9F},   // (a & 112) | 143
         {&Console::blink_off, 0x97, 0x1F},  // (a & 112) | 15
         {&Console::black_white, 0x70, 15},
         {&Console::white_black, 0x07, 112},
@@ -103,8 +103,8 @@ TEST_F(ConsoleTest, ClrCmdLineBlanksRow25InCurrentAttribute) {
 
 TEST_F(ConsoleTest, ClrKybrdDropsBothCodesOfAnExtendedKey) {
     be.burst(std::string("\0\x48", 2) + "x").type("y");
-    EXPECT_EQ(con.getch(), 0);   // releases the burst; the 0 is taken
-    con.clr_kybrd();             // the 72 and the 'x' go
+    EXPECT_EQ(con.getch(), 0);  // releases the burst; the 0 is taken
+    con.clr_kybrd();            // the 72 and the 'x' go
     EXPECT_FALSE(con.kbhit());
     EXPECT_EQ(con.getch(), 'y');
     con.clr_kybrd();  // nothing waiting: returns at once

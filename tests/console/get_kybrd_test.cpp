@@ -13,7 +13,7 @@ struct Entry {
     std::string buffer;  // inputs[0 .. limit-1]
     bool terminated;     // inputs[limit] == 0
     int bells;
-    std::string echo;    // row 25 from the entry's first column, `limit` + 2 wide
+    std::string echo;  // row 25 from the entry's first column, `limit` + 2 wide
 };
 
 // Types `keys` (each byte its own key press; "\0H" is the Up arrow) into an entry of
@@ -53,9 +53,15 @@ TEST(GetKybrd, EntriesAndTheirEcho) {
         {"exactly the limit", "abcd\r", 4, "abcd", 0, "abcd  "},
         {"bell past the limit", "abcdef\r", 4, "abcd", 2, "abcd  "},
         {"backspace at the limit", "abcdX\bY\r", 4, "abcY", 1, "abcY  "},
-        {"controls silent with room", "a\t\x01\x1b" "b\r", 4, "ab  ", 0, "ab    "},
+        {"controls silent with room",
+         "a\t\x01\x1b"
+         "b\r",
+         4, "ab  ", 0, "ab    "},
         {"controls bell at limit", "abcd\t\x1b\r", 4, "abcd", 2, "abcd  "},
-        {"high bytes silent with room", "a\xe9\xff" "b\r", 4, "ab  ", 0, "ab    "},
+        {"high bytes silent with room",
+         "a\xe9\xff"
+         "b\r",
+         4, "ab  ", 0, "ab    "},
         {"arrow ignored with room", "a\0Hb\r"s, 4, "ab  ", 0, "ab    "},
         {"arrow bells twice at limit", "abcd\0H\r"s, 4, "abcd", 2, "abcd  "},
         {"leading blank kept", " 12\r", 10, " 12       ", 0, " 12         "},

@@ -28,8 +28,12 @@ Bytes decode_all(std::deque<TermEvent> events) {
     return out;
 }
 
-TermEvent k(TermKeyName n) { return TermEvent::of_key(n); }
-TermEvent c(char32_t ch) { return TermEvent::of_char(ch); }
+TermEvent k(TermKeyName n) {
+    return TermEvent::of_key(n);
+}
+TermEvent c(char32_t ch) {
+    return TermEvent::of_char(ch);
+}
 
 TEST(KeyDecode, TerminalKeysBecomePcCodes) {
     struct Case {
@@ -38,23 +42,35 @@ TEST(KeyDecode, TerminalKeysBecomePcCodes) {
     };
     using K = TermKeyName;
     const Case cases[] = {
-        {{k(K::Home)}, {0, 71}},   {{k(K::Up)}, {0, 72}},    {{k(K::PgUp)}, {0, 73}},
-        {{k(K::Left)}, {0, 75}},   {{k(K::Right)}, {0, 77}}, {{k(K::End)}, {0, 79}},
-        {{k(K::Down)}, {0, 80}},   {{k(K::PgDn)}, {0, 81}},  {{k(K::Ins)}, {0, 82}},
-        {{k(K::Del)}, {0, 83}},    {{k(K::F1)}, {0, 59}},    {{k(K::F10)}, {0, 68}},
+        {{k(K::Home)}, {0, 71}},
+        {{k(K::Up)}, {0, 72}},
+        {{k(K::PgUp)}, {0, 73}},
+        {{k(K::Left)}, {0, 75}},
+        {{k(K::Right)}, {0, 77}},
+        {{k(K::End)}, {0, 79}},
+        {{k(K::Down)}, {0, 80}},
+        {{k(K::PgDn)}, {0, 81}},
+        {{k(K::Ins)}, {0, 82}},
+        {{k(K::Del)}, {0, 83}},
+        {{k(K::F1)}, {0, 59}},
+        {{k(K::F10)}, {0, 68}},
         {{k(K::Other)}, {0, 0}},
-        {{k(K::Backspace)}, {8}},  {{c(127)}, {8}},          {{c(8)}, {8}},
-        {{k(K::Enter)}, {13}},     {{c(13)}, {13}},          {{c(10)}, {13}},
-        {{c(27)}, {27}},                                     // Esc alone
-        {{c(27), c('k')}, {0, 37}},                          // Alt-K
+        {{k(K::Backspace)}, {8}},
+        {{c(127)}, {8}},
+        {{c(8)}, {8}},
+        {{k(K::Enter)}, {13}},
+        {{c(13)}, {13}},
+        {{c(10)}, {13}},
+        {{c(27)}, {27}},             // Esc alone
+        {{c(27), c('k')}, {0, 37}},  // Alt-K
         {{c(27), c('K')}, {0, 37}},
-        {{c(27), c('q')}, {0, 16}},                          // Alt-Q
+        {{c(27), c('q')}, {0, 16}},  // Alt-Q
         {{c(27), c('['), c('1'), c(';'), c('5'), c('A'), c('x')}, {0, 0, 'x'}},
         {{c(27), c('O'), c('P')}, {0, 0}},
         {{c(27), c(27)}, {27, 27}},
         {{c('a'), c('Z'), c('5')}, {'a', 'Z', '5'}},
         {{c(U'é')}, {0x82}},
-        {{c(U'€')}, {}},                                     // no glyph in the code page
+        {{c(U'€')}, {}},  // no glyph in the code page
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(decode_all(cases[i].in), cases[i].out) << "case " << i;

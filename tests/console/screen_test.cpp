@@ -63,10 +63,10 @@ TEST(Screen, ControlBytesActAndAreNeverStored) {
         bool bell;
     };
     const Case cases[] = {
-        {7, 10, 5, true},    // bell: nothing written, cursor stays
-        {8, 9, 5, false},    // backspace: one left, no erasing
-        {13, 1, 5, false},   // carriage return
-        {10, 1, 6, false},   // line feed starts a new line
+        {7, 10, 5, true},   // bell: nothing written, cursor stays
+        {8, 9, 5, false},   // backspace: one left, no erasing
+        {13, 1, 5, false},  // carriage return
+        {10, 1, 6, false},  // line feed starts a new line
     };
     for (const auto& c : cases) {
         Screen s;

@@ -1,6 +1,5 @@
 // The command line of the real binary: a file named at start, the report and the picture.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,8 +33,9 @@ struct CliE2E : ::testing::Test {
     }
     CommandResult darock(const std::string& args) {
         // Standard error goes into the captured output after a marker line.
-        return run_command({"sh", "-c", "cd '" + dir.string() + "' && " + DAROCK_BINARY + " " +
-                                            args + " 2>&1; echo \"status=$?\""});
+        return run_command({"sh", "-c",
+                            "cd '" + dir.string() + "' && " + DAROCK_BINARY + " " + args +
+                                " 2>&1; echo \"status=$?\""});
     }
 };
 
@@ -52,7 +52,8 @@ TEST_F(CliE2E, ReportAndPatternWithoutATerminal) {
     EXPECT_NE(r.out.find("\n1,0.0,100.00,0.5000,0\n"), std::string::npos) << r.out;
 
     r = darock("report bad.dat </dev/null");
-    EXPECT_NE(r.out.find("darock: bad.dat: not a valid array data file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("darock: bad.dat: not a valid array data file"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("status=1"), std::string::npos) << r.out;
 
     r = darock("report </dev/null");
@@ -86,7 +87,8 @@ TEST_F(CliE2E, RefusedFileAtStartGivesTheMessageThenTheEmptyScreen) {
     ASSERT_TRUE(t.wait_for("!!! NOT A VALID ARRAY DATA FILE !!!"));
     ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
     auto rows = t.capture();
-    EXPECT_EQ(rows[6], "| FIELD RAT. |          |          |          |          |          |          |");
+    EXPECT_EQ(rows[6],
+              "| FIELD RAT. |          |          |          |          |          |          |");
     t.type("q");
     ASSERT_TRUE(t.wait_row(25, "DO YOU REALLY WANT TO QUIT"));
     t.type("y");

@@ -1,7 +1,6 @@
 // The guide in a real terminal: open it from the main prompt, page down, search a word,
 // leave the search and the guide, and find the analysis screen as it was.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cctype>

@@ -4,7 +4,6 @@
 // SIGTERM and SIGHUP in increment mode, a resize below 80 x 25 and back, and three
 // terminal types that must show the same text.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -47,8 +46,12 @@ bool wait_cell(Tmux& t, int row, int col, const std::string& text, int timeout_m
     return false;
 }
 
-int tower_col(int t) { return 11 * t + 4; }
-int mp_col(int m) { return 7 * m + 4; }
+int tower_col(int t) {
+    return 11 * t + 4;
+}
+int mp_col(int m) {
+    return 7 * m + 4;
+}
 
 // Keys typed into a prompt, then Enter, then the prompt expected next.
 void answer(Tmux& t, const std::string& text, const std::string& next) {
@@ -65,7 +68,8 @@ void press(Tmux& t, const std::string& key, const std::string& next) {
 struct Tower {
     const char *fld, *ph, *az, *sp;
 };
-const Tower kTowers[] = {{"1", "0", "0", "0"}, {"0.8", "90", "90", "90"}, {"0.5", "135", "180", "120"}};
+const Tower kTowers[] = {
+    {"1", "0", "0", "0"}, {"0.8", "90", "90", "90"}, {"0.5", "135", "180", "120"}};
 const char* kMps[][2] = {{"0", "10"}, {"90", "20"}, {"180", "5"}, {"270", "8"}};
 
 void type_towers(Tmux& t) {
@@ -112,15 +116,35 @@ void type_mps(Tmux& t) {
 std::string expected_site_file() {
     const char* lines[] = {
         "Session test site                                        ",
-        " 3", " 4",
-        " 1.000", " 0.800", " 0.500",
-        "   0.0", "  90.0", " 135.0",
-        "   0.0", "  90.0", " 180.0",
-        "   0.0", "  90.0", " 120.0",
-        " 0", " 0", " 0",
-        "   0.0", "  90.0", " 180.0", " 270.0",
-        " 10.00", " 20.00", "  5.00", "  8.00",
-        " 0", " 0", " 0", " 0",
+        " 3",
+        " 4",
+        " 1.000",
+        " 0.800",
+        " 0.500",
+        "   0.0",
+        "  90.0",
+        " 135.0",
+        "   0.0",
+        "  90.0",
+        " 180.0",
+        "   0.0",
+        "  90.0",
+        " 120.0",
+        " 0",
+        " 0",
+        " 0",
+        "   0.0",
+        "  90.0",
+        " 180.0",
+        " 270.0",
+        " 10.00",
+        " 20.00",
+        "  5.00",
+        "  8.00",
+        " 0",
+        " 0",
+        " 0",
+        " 0",
     };
     std::string s;
     for (const char* l : lines) s += std::string(l) + "\r\n";
@@ -253,7 +277,8 @@ TEST(SessionE2E, ANewUsersSessionFromStartToQuit) {
 
 // darock's process: the child of the pane's shell.
 int child_of(int pid) {
-    std::string s = slurp("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::string s =
+        slurp("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     return std::atoi(s.c_str());
 }
 
@@ -287,7 +312,9 @@ TEST_P(SignalE2E, InIncrementModeTheTerminalIsRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHup, SignalE2E, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGHUP"; });
+                         [](const auto& info) {
+                             return info.param == SIGTERM ? "SIGTERM" : "SIGHUP";
+                         });
 
 // Opens darock under `term` with the saved site loaded and increment mode entered.
 std::vector<std::string> loaded_screen(const TempDir& dir, const std::string& term) {
@@ -323,7 +350,8 @@ TEST(TerminalTypesE2E, XtermScreenAndLinuxShowTheSameText) {
     ASSERT_EQ(xterm.size(), 25u) << xterm[0];
     EXPECT_EQ(xterm[6].substr(tower_col(2) - 1, 8), "   0.800");
     // The increment prompt carries the arrows and triangles of code page 437.
-    EXPECT_NE(xterm[24].find("INCR <\u2191>, DECR <\u2193>, <\u25c4-> TOWER # <-\u25ba>"), std::string::npos)
+    EXPECT_NE(xterm[24].find("INCR <\u2191>, DECR <\u2193>, <\u25c4-> TOWER # <-\u25ba>"),
+              std::string::npos)
         << xterm[24];
     for (const char* term : {"screen", "linux"}) {
         auto other = loaded_screen(dir, term);

@@ -1,7 +1,6 @@
 // The real binary in a real terminal: start, location, quit; the terminal comes back as
 // it was; a small terminal gets the size message until it grows.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,10 +31,14 @@ TEST(ShellE2E, StartLocationQuitRestoresTheTerminal) {
     EXPECT_NE(rows[0].find("darock"), std::string::npos);
     EXPECT_EQ(rows[1].substr(0, 11), "File Name :");
     EXPECT_EQ(rows[2].substr(0, 11), "<L>OCATION:");
-    EXPECT_EQ(rows[3], "+------------+----------+----------+----------+----------+----------+----------+");
-    EXPECT_EQ(rows[4], "| <D>A TWR # ->   1     |    2     |    3     |    4     |    5     |    6     |");
-    EXPECT_EQ(rows[16], "| <M>P # -> 1   |  2   |  3   |  4   |  5   |  6   |  7   |  8   |  9   |  10  |");
-    EXPECT_EQ(rows[23], "+--------+------+------+------+------+------+------+------+------+------+------+");
+    EXPECT_EQ(rows[3],
+              "+------------+----------+----------+----------+----------+----------+----------+");
+    EXPECT_EQ(rows[4],
+              "| <D>A TWR # ->   1     |    2     |    3     |    4     |    5     |    6     |");
+    EXPECT_EQ(rows[16],
+              "| <M>P # -> 1   |  2   |  3   |  4   |  5   |  6   |  7   |  8   |  9   |  10  |");
+    EXPECT_EQ(rows[23],
+              "+--------+------+------+------+------+------+------+------+------+------+------+");
     // The date at column 70 of row 2, mm/dd/yyyy.
     ASSERT_GE(rows[1].size(), 79u);
     EXPECT_EQ(rows[1][71], '/');
@@ -71,7 +74,8 @@ TEST(ShellE2E, SmallTerminalWaitsForAResize) {
     t.resize(80, 25);
     ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
     auto rows = t.capture();
-    EXPECT_EQ(rows[3], "+------------+----------+----------+----------+----------+----------+----------+");
+    EXPECT_EQ(rows[3],
+              "+------------+----------+----------+----------+----------+----------+----------+");
     t.type("q");
     ASSERT_TRUE(t.wait_row(25, "DO YOU REALLY WANT TO QUIT"));
     t.type("Y");
@@ -79,7 +83,8 @@ TEST(ShellE2E, SmallTerminalWaitsForAResize) {
 }
 
 TEST(ShellE2E, NotATerminalIsRefused) {
-    CommandResult r = run_command({"sh", "-c", std::string(DAROCK_BINARY) + " </dev/null >/dev/null 2>&1; echo $?"});
+    CommandResult r = run_command(
+        {"sh", "-c", std::string(DAROCK_BINARY) + " </dev/null >/dev/null 2>&1; echo $?"});
     EXPECT_EQ(r.out, "1\n");
 }
 

@@ -11,7 +11,6 @@
 
 namespace darock::e2e {
 
-
 CommandResult run_command(const std::vector<std::string>& argv) {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -38,7 +37,9 @@ CommandResult run_command(const std::vector<std::string>& argv) {
     return r;
 }
 
-bool have_tmux() { return run_command({"tmux", "-V"}).status == 0; }
+bool have_tmux() {
+    return run_command({"tmux", "-V"}).status == 0;
+}
 
 std::vector<std::string> Tmux::tmux_args(std::vector<std::string> rest) const {
     std::vector<std::string> a = {"tmux", "-L", socket_};
@@ -50,8 +51,9 @@ Tmux::Tmux(int cols, int rows, const std::vector<std::string>& command, const st
            const std::vector<std::string>& env) {
     static int counter = 0;
     socket_ = "darock-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    std::vector<std::string> a = {"-f", "/dev/null", "new-session", "-d", "-x",
-                                  std::to_string(cols), "-y", std::to_string(rows), "-c", cwd};
+    std::vector<std::string> a = {
+        "-f", "/dev/null",          "new-session", "-d", "-x", std::to_string(cols),
+        "-y", std::to_string(rows), "-c",          cwd};
     // tmux sets TERM for the pane itself and would override one given with -e, so the
     // variables are set by env(1) in front of the command.
     if (!env.empty()) {
@@ -64,11 +66,17 @@ Tmux::Tmux(int cols, int rows, const std::vector<std::string>& command, const st
     run_command(tmux_args({"set-option", "-g", "remain-on-exit", "on"}));
 }
 
-Tmux::~Tmux() { run_command(tmux_args({"kill-server"})); }
+Tmux::~Tmux() {
+    run_command(tmux_args({"kill-server"}));
+}
 
-void Tmux::type(const std::string& text) { run_command(tmux_args({"send-keys", "-l", text})); }
+void Tmux::type(const std::string& text) {
+    run_command(tmux_args({"send-keys", "-l", text}));
+}
 
-void Tmux::key(const std::string& name) { run_command(tmux_args({"send-keys", name})); }
+void Tmux::key(const std::string& name) {
+    run_command(tmux_args({"send-keys", name}));
+}
 
 std::vector<std::string> Tmux::capture() {
     CommandResult r = run_command(tmux_args({"capture-pane", "-p"}));
@@ -108,21 +116,36 @@ std::string Tmux::capture_looks() {
             }
             for (size_t k = 0; k < ps.size(); ++k) {
                 int p = ps[k];
-                if (p == 0) cur = Look{};
-                else if (p == 1) cur.bold = true;
-                else if (p == 4) cur.underline = true;
-                else if (p == 5) cur.blink = true;
-                else if (p == 7) cur.reverse = true;
-                else if (p == 22) cur.bold = false;
-                else if (p == 24) cur.underline = false;
-                else if (p == 25) cur.blink = false;
-                else if (p == 27) cur.reverse = false;
-                else if (p >= 30 && p <= 37) cur.fg = p - 30;
-                else if (p == 39) cur.fg = 7;
-                else if (p >= 40 && p <= 47) cur.bg = p - 40;
-                else if (p == 49) cur.bg = 0;
-                else if (p >= 90 && p <= 97) cur.fg = p - 90 + 8;
-                else if (p >= 100 && p <= 107) cur.bg = p - 100 + 8;
+                if (p == 0)
+                    cur = Look{};
+                else if (p == 1)
+                    cur.bold = true;
+                else if (p == 4)
+                    cur.underline = true;
+                else if (p == 5)
+                    cur.blink = true;
+                else if (p == 7)
+                    cur.reverse = true;
+                else if (p == 22)
+                    cur.bold = false;
+                else if (p == 24)
+                    cur.underline = false;
+                else if (p == 25)
+                    cur.blink = false;
+                else if (p == 27)
+                    cur.reverse = false;
+                else if (p >= 30 && p <= 37)
+                    cur.fg = p - 30;
+                else if (p == 39)
+                    cur.fg = 7;
+                else if (p >= 40 && p <= 47)
+                    cur.bg = p - 40;
+                else if (p == 49)
+                    cur.bg = 0;
+                else if (p >= 90 && p <= 97)
+                    cur.fg = p - 90 + 8;
+                else if (p >= 100 && p <= 107)
+                    cur.bg = p - 100 + 8;
                 else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
                     (p == 38 ? cur.fg : cur.bg) = ps[k + 2];
                     k += 2;
@@ -171,7 +194,8 @@ bool Tmux::alive() {
 int Tmux::wait_exit(int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     do {
-        CommandResult r = run_command(tmux_args({"display-message", "-p", "#{pane_dead} #{pane_dead_status}"}));
+        CommandResult r =
+            run_command(tmux_args({"display-message", "-p", "#{pane_dead} #{pane_dead_status}"}));
         if (r.out.rfind("1 ", 0) == 0) return std::atoi(r.out.c_str() + 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
@@ -179,7 +203,8 @@ int Tmux::wait_exit(int timeout_ms) {
 }
 
 void Tmux::resize(int cols, int rows) {
-    run_command(tmux_args({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)}));
+    run_command(
+        tmux_args({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)}));
 }
 
 int Tmux::pane_pid() {

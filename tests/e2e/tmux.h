@@ -23,7 +23,7 @@ CommandResult run_command(const std::vector<std::string>& argv);
 bool have_tmux();
 
 class Tmux {
-public:
+  public:
     // Starts a detached session of cols x rows running `command` (argv form) in `cwd`
     // with the environment variables `env` ("NAME=value") added.
     Tmux(int cols, int rows, const std::vector<std::string>& command, const std::string& cwd,
@@ -56,7 +56,7 @@ public:
     std::string socket() const { return socket_; }
     std::vector<std::string> tmux_args(std::vector<std::string> rest) const;
 
-private:
+  private:
     std::string socket_;
 };
 

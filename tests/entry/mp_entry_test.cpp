@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/keys.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "support/harness.h"
 
 namespace darock {

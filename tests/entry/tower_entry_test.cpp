@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "support/harness.h"
 
 namespace darock {

@@ -15,10 +15,10 @@ namespace darock {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using testing::mode_of;
 using testing::slurp;
 using testing::spit;
-using testing::FileSizeLimit;
 using testing::TempDir;
 
 const std::string kOld = "the old data, which must survive\r\n";

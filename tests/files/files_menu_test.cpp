@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "support/temp_files.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "support/harness.h"
+#include "support/temp_files.h"
 
 namespace darock {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using testing::Harness;
 using testing::row80;
 using testing::slurp;
 using testing::spit;
-using testing::FileSizeLimit;
 using testing::TempDir;
 
 const std::string kMenu = "PRESS: <1> Save_scrn, <2> LOAD Data, <3> SAVE Data, or  <ENTER>  < >";

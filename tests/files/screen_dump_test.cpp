@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "files/files_menu.h"
-#include "support/temp_files.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "support/harness.h"
+#include "support/temp_files.h"
 
 namespace darock {
 namespace {

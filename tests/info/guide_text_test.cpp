@@ -21,8 +21,8 @@
 #include "files/files_menu.h"
 #include "files/screen_dump.h"
 #include "info/info_view.h"
-#include "shell/layout.h"
 #include "insight/pattern_view.h"
+#include "model/layout.h"
 #include "shell/main_loop.h"
 #include "support/harness.h"
 
@@ -67,12 +67,12 @@ std::vector<std::string> shown_forms(const char* fmt) {
 // The prompts and messages of the dialogues the guide describes.
 const std::vector<const char*>& program_texts() {
     static const std::vector<const char*> texts = {
-        kMainPrompt,       kQuitQuestion,       kClearQuestion,      kLocationPrompt,
-        kTowerNoPrompt,    kTowerMenuPrompt,    kTowerFieldPrompt,   kTowerPhasePrompt,
-        kTowerAzimuthPrompt, kTowerSpacingPrompt, kMpNoPrompt,       kMpMenuPrompt,
-        kMpAzimuthPrompt,  kMpFieldPrompt,      kIncrPrompt,         kFilesMenuPrompt,
-        kSavePrompt,       kLoadPrompt,         kCannotOpenMsg,      kCannotSaveMsg,
-        kNotValidMsg,      kDumpPrompt,         kTowerMissingMsg,    kMpMissingMsg,
+        kMainPrompt,         kQuitQuestion,         kClearQuestion,    kLocationPrompt,
+        kTowerNoPrompt,      kTowerMenuPrompt,      kTowerFieldPrompt, kTowerPhasePrompt,
+        kTowerAzimuthPrompt, kTowerSpacingPrompt,   kMpNoPrompt,       kMpMenuPrompt,
+        kMpAzimuthPrompt,    kMpFieldPrompt,        kIncrPrompt,       kFilesMenuPrompt,
+        kSavePrompt,         kLoadPrompt,           kCannotOpenMsg,    kCannotSaveMsg,
+        kNotValidMsg,        kDumpPrompt,           kTowerMissingMsg,  kMpMissingMsg,
         info::kKeyWordLabel, info::kContinuePrompt, kPatternPrompt,
     };
     return texts;
@@ -80,7 +80,7 @@ const std::vector<const char*>& program_texts() {
 
 // Labels of the analysis screen the guide may quote; each is checked to be on it.
 const std::vector<std::string> kLabels = {
-    "File Name :", "<L>OCATION:", "<D>A TWR #", "<M>P #",  "FIELD RAT.", "PHASE DEG.",
+    "File Name :", "<L>OCATION:", "<D>A TWR #", "<M>P #", "FIELD RAT.", "PHASE DEG.",
     "AZMTH DEG.",  "SPACE DEG.",  "MP AZ",      "MP FLD", "Vector",
 };
 
@@ -99,7 +99,8 @@ TEST(GuideText, EveryQuotedTextIsOneTheProgramShows) {
     Screen s = start_screen();
     for (const auto& label : kLabels) {
         bool on_screen = false;
-        for (int y = 1; y <= 24; ++y) on_screen = on_screen || s.row_text(y).find(label) != std::string::npos;
+        for (int y = 1; y <= 24; ++y)
+            on_screen = on_screen || s.row_text(y).find(label) != std::string::npos;
         EXPECT_TRUE(on_screen) << "label not on the analysis screen: " << label;
         known.insert(label);
     }
@@ -112,10 +113,11 @@ TEST(GuideText, EveryQuotedTextIsOneTheProgramShows) {
             size_t open = row.find('"', pos);
             if (open == std::string::npos) break;
             size_t close = row.find('"', open + 1);
-            ASSERT_NE(close, std::string::npos) << "unclosed quote in guide row " << r << ": " << row;
+            ASSERT_NE(close, std::string::npos)
+                << "unclosed quote in guide row " << r << ": " << row;
             std::string q = row.substr(open + 1, close - open - 1);
-            EXPECT_TRUE(known.count(q)) << "guide row " << r << " quotes \"" << q
-                                        << "\", which the program never shows";
+            EXPECT_TRUE(known.count(q))
+                << "guide row " << r << " quotes \"" << q << "\", which the program never shows";
             ++quoted;
             pos = close + 1;
         }
@@ -210,8 +212,10 @@ TEST(GuideText, WorkedExampleKeysGiveTheNumbersItShows) {
     h.be.then(look);
     h.run();
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0], (std::vector<std::string>{"120.0", "15.0", "40.0", "1.0000", "1.0000", "1.0000"}));
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(seen[i + 1], cells_of(shown[i])) << "example step " << i + 4;
+    EXPECT_EQ(seen[0],
+              (std::vector<std::string>{"120.0", "15.0", "40.0", "1.0000", "1.0000", "1.0000"}));
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(seen[i + 1], cells_of(shown[i])) << "example step " << i + 4;
     EXPECT_EQ(h.text(tower_x(2), kFldRow, 8), "   0.918");
 }
 
@@ -220,7 +224,8 @@ TEST(GuideText, WorkedExampleKeysGiveTheNumbersItShows) {
 TEST(GuideText, SolverLineOfTheWorkedExampleIsWhatSShows) {
     std::string guide_line;
     for (const auto& row : guide_rows())
-        if (row.find("BEST: ") != std::string::npos) guide_line = rtrim(row.substr(row.find("BEST: ")));
+        if (row.find("BEST: ") != std::string::npos)
+            guide_line = rtrim(row.substr(row.find("BEST: ")));
     ASSERT_EQ(guide_line, "BEST: TWR 2 PHASE +2.0 DEG  RMS 0.01 %");
     Harness h;
     std::string shown;

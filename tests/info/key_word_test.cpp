@@ -50,7 +50,7 @@ struct SearchRun {
 // Opens the viewer on the fixture, presses `before` (extended codes), then Alt-K, types
 // `typed` key by key, then answers each continue prompt with the next of `answers`.
 SearchRun search(const std::vector<uint8_t>& before, const std::string& typed,
-           const std::vector<std::string>& answers, Harness& h) {
+                 const std::vector<std::string>& answers, Harness& h) {
     static const std::string text = fixture();
     SearchRun r;
     h.be.on_present = [&r](const Screen& s) {
@@ -90,7 +90,11 @@ TEST(KeyWord, SearchesFromTheTopLineForwards) {
         {"Enter finds the very next line", {}, "alpha\r", {"\r", "\x1b"}, 6, {2, 2}},
         {"Enter into the last screenful", {}, "alpha\r", {"\r", "\r", "\x1b"}, 38, {2, 2, 23}},
         {"Enter past the last match keeps it", {}, "alpha\r", {"\r", "\r", "\r"}, 38, {2, 2, 23}},
-        {"an extended key continues twice", {}, "alpha\r", {std::string("\0P", 2), "\x1b"}, 38,
+        {"an extended key continues twice",
+         {},
+         "alpha\r",
+         {std::string("\0P", 2), "\x1b"},
+         38,
          {2, 2, 23}},
         {"not found", {}, "zebra\r", {}, 0, {}},
         {"not found keeps the page", {kPgDn}, "zebra\r", {}, 23, {}},
@@ -165,7 +169,10 @@ TEST(KeyWord, PromptAndContinuePromptPositions) {
             EXPECT_EQ(h.text(24, 25, n), word) << c.typed;
             EXPECT_EQ(h.text(24 + n, 25, 3), "   ") << c.typed;
             EXPECT_EQ(c.prompt_col, 24 + n + 3);
-            EXPECT_EQ(h.text(c.prompt_col, 25, 23), "PRESS:\xB1" "Enter\xB1or\xB1" "Esc\xB1<\xB1>")
+            EXPECT_EQ(h.text(c.prompt_col, 25, 23),
+                      "PRESS:\xB1"
+                      "Enter\xB1or\xB1"
+                      "Esc\xB1<\xB1>")
                 << c.typed;
             for (int i = 0; i < 23; ++i) {
                 bool blank = std::string(info::kContinuePrompt)[i] == ' ';
@@ -217,7 +224,12 @@ TEST(GetString, BufferHoldsTheTextThenNulUpToTheLimit) {
         {"abc\x1b", "", "abc   "},  // Esc empties the result but leaves the echo
         {"ab\b\bx\r", "x", "x     "},
         {"\b\r", "", "      "},
-        {std::string("a\x01\x7f\xe9" "b\r"), "a\x7f" "b", "a\x7f" "b   "},
+        {std::string("a\x01\x7f\xe9"
+                     "b\r"),
+         "a\x7f"
+         "b",
+         "a\x7f"
+         "b   "},
         {"abcdefg\r", "abcde", "abcde "},  // limit 5
     };
     for (const auto& c : cases) {

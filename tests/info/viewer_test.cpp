@@ -38,7 +38,8 @@ std::vector<std::string> numbered(int n) {
 // The legend of row 25 as the user sees it: shade characters for its blanks.
 std::string legend_shown(const std::string& counter) {
     std::string s = counter;
-    const std::string rest = " PRESS:  Home  End  PgUp  PgDn  \x18  \x19  Alt_K=Key_Word  Esc=Quit   < >";
+    const std::string rest =
+        " PRESS:  Home  End  PgUp  PgDn  \x18  \x19  Alt_K=Key_Word  Esc=Quit   < >";
     for (char c : rest) s += (c == ' ') ? '\xB1' : c;
     return s;
 }
@@ -132,8 +133,12 @@ struct Key {
     bool ext;
     uint8_t code;
 };
-Key X(uint8_t c) { return {true, c}; }
-Key P(char c) { return {false, static_cast<uint8_t>(c)}; }
+Key X(uint8_t c) {
+    return {true, c};
+}
+Key P(char c) {
+    return {false, static_cast<uint8_t>(c)};
+}
 
 TEST(Viewer, ScrollingKeysKeepTheTopLineWithinItsBounds) {
     // 60 lines: end = 60, the last screenful starts at 38.
@@ -228,7 +233,7 @@ TEST(Viewer, TabsLongLinesAndStoredBytes) {
     Harness h;
     h.run_routine([&](App& a) { info_txt(a, text.data()); });
     EXPECT_EQ(h.row(2), row80("a     b          c"));
-    EXPECT_EQ(h.row(3), std::string(80, 'L'));  // cut at column 80
+    EXPECT_EQ(h.row(3), std::string(80, 'L'));          // cut at column 80
     EXPECT_EQ(h.row(4), std::string(77, '-') + "   ");  // the tab stops at column 80
     EXPECT_EQ(h.row(5), row80("x\xC8y"));
     EXPECT_EQ(h.row(6), row80(""));

@@ -29,9 +29,9 @@ FieldRange brute_force(const ArrayState& st, int m, int f_levels, int ph_levels)
         double c = st.sp[t] * std::cos(deg * (st.az[t] - st.mp_az[m])) + st.ph[t];
         for (int i = 0; i < f_levels; ++i)
             for (int j = 0; j < ph_levels; ++j)
-                table[static_cast<size_t>(t - 1)].push_back(std::polar(
-                    st.fld[t] * (0.95 + 0.10 * i / (f_levels - 1)),
-                    deg * (c - 3.0 + 6.0 * j / (ph_levels - 1))));
+                table[static_cast<size_t>(t - 1)].push_back(
+                    std::polar(st.fld[t] * (0.95 + 0.10 * i / (f_levels - 1)),
+                               deg * (c - 3.0 + 6.0 * j / (ph_levels - 1))));
     }
     double lo = 1e300, hi = 0.0;
     auto walk = [&](auto&& self, size_t t, Cplx sum) -> void {
@@ -243,22 +243,20 @@ TEST(EnvelopeSearch, TwoTowersAgreeWithBruteForce) {
     // and the low end stays above zero. (Where zero can be reached the grid is no
     // reference to 0.1 % of a small field; that case has a test of its own below.)
     expect_agrees_with_brute_force(
-        make_array({{1.0, 0.0, 0.0, 0.0}, {1.0, 0.0, 90.0, 180.0}}, {0, 15, 70, 120}),
-        {61, 61}, "half-wave pair");
+        make_array({{1.0, 0.0, 0.0, 0.0}, {1.0, 0.0, 90.0, 180.0}}, {0, 15, 70, 120}), {61, 61},
+        "half-wave pair");
 }
 
 TEST(EnvelopeSearch, ThreeTowersAgreeWithBruteForce) {
     // 21 x 25 settings a tower: field steps of 1/2 %, phase steps of 1/4 degree.
-    expect_agrees_with_brute_force(make_array({{1.0, 0.0, 0.0, 0.0},
-                                               {1.6, -110.0, 60.0, 100.0},
-                                               {0.9, 140.0, 240.0, 100.0}},
-                                              {30, 150, 265}),
-                                   {21, 25}, "three in line");
-    expect_agrees_with_brute_force(make_array({{0.5, 0.0, 0.0, 0.0},
-                                               {1.0, 90.0, 0.0, 90.0},
-                                               {0.5, 180.0, 0.0, 180.0}},
-                                              {20, 60, 95}),
-                                   {21, 25}, "binomial line");
+    expect_agrees_with_brute_force(
+        make_array({{1.0, 0.0, 0.0, 0.0}, {1.6, -110.0, 60.0, 100.0}, {0.9, 140.0, 240.0, 100.0}},
+                   {30, 150, 265}),
+        {21, 25}, "three in line");
+    expect_agrees_with_brute_force(
+        make_array({{0.5, 0.0, 0.0, 0.0}, {1.0, 90.0, 0.0, 90.0}, {0.5, 180.0, 0.0, 180.0}},
+                   {20, 60, 95}),
+        {21, 25}, "binomial line");
 }
 
 // Worked by hand: one phasor's length is its field ratio whatever its phase, so the
@@ -341,11 +339,10 @@ TEST(Envelope, PercentOfNeutralFieldAndReadingVerdicts) {
         double reading;  // mV/m at a point of 20.0 mV/m
         bool outside;
     };
-    const Case cases[] = {{20.0, false}, {21.48, false}, {21.5, true},
-                          {18.52, false}, {18.5, true},  {0.0, true}};
+    const Case cases[] = {{20.0, false},  {21.48, false}, {21.5, true},
+                          {18.52, false}, {18.5, true},   {0.0, true}};
     for (const Case& c : cases) {
-        ArrayState st = make_array({{1.0, 0.0, 0.0, 0.0}, {0.8, 95.0, 40.0, 90.0}},
-                                   {10, 75, 160});
+        ArrayState st = make_array({{1.0, 0.0, 0.0, 0.0}, {0.8, 95.0, 40.0, 90.0}}, {10, 75, 160});
         // Adjustments in force change nothing: the box is about the base values.
         st.delta_fld[1] = 1.07;
         st.delta_ph[2] = 9.0;
@@ -376,8 +373,7 @@ TEST(Envelope, IncompleteDataGivesNoPoints) {
     Envelope env = tol_envelope(st);
     EXPECT_FALSE(env.data.ok);
     EXPECT_TRUE(env.points.empty());
-    EXPECT_EQ(env.data.missing,
-              std::vector<std::string>{"DA TOWER 2 DATA VALUE MISSING: SPACING"});
+    EXPECT_EQ(env.data.missing, std::vector<std::string>{"DA TOWER 2 DATA VALUE MISSING: SPACING"});
 }
 
 }  // namespace

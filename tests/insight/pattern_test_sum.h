@@ -7,7 +7,7 @@
 #include <complex>
 #include <vector>
 
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock::testing {
 

@@ -6,7 +6,7 @@
 #include <complex>
 #include <initializer_list>
 
-#include "shell/array_state.h"
+#include "model/array_state.h"
 
 namespace darock::testing {
 
@@ -44,7 +44,8 @@ inline double hand_field(const ArrayState& st, int m) {
     std::complex<double> e{};
     for (int t = 1; t <= st.towers; ++t) {
         double space_term = st.sp[t] * std::cos(deg * (st.az[t] - st.mp_az[m]));
-        e += std::polar(st.fld[t] * st.delta_fld[t], deg * (space_term + st.ph[t] + st.delta_ph[t]));
+        e +=
+            std::polar(st.fld[t] * st.delta_fld[t], deg * (space_term + st.ph[t] + st.delta_ph[t]));
     }
     return std::abs(e);
 }

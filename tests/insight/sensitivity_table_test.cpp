@@ -115,19 +115,38 @@ TEST(SensTable, SaysWhatIsMissing) {
     const Case cases[] = {
         {"no towers", 0, 2, 0, 0, false, {1, 2}, {}, {"NO DA TOWERS ENTERED"}},
         {"no points", 2, 0, 0, 0, false, {}, {}, {"NO MONITORING POINTS ENTERED"}},
-        {"tower 2 lacks field and azimuth", 2, 2, 5, 0, false, {1, 2}, {},
+        {"tower 2 lacks field and azimuth",
+         2,
+         2,
+         5,
+         0,
+         false,
+         {1, 2},
+         {},
          {"DA TOWER 2 DATA VALUE MISSING: FIELD RATIO, AZIMUTH"}},
-        {"tower 2 never entered", 2, 1, 15, 0, false, {1}, {},
+        {"tower 2 never entered",
+         2,
+         1,
+         15,
+         0,
+         false,
+         {1},
+         {},
          {"DA TOWER 2 DATA VALUE MISSING: FIELD RATIO, PHASE, AZIMUTH, SPACING"}},
-        {"a file's odd flag bit", 2, 1, 64, 0, false, {1}, {},
-         {"DA TOWER 2 DATA VALUE MISSING"}},
-        {"point 2 lacks its field", 2, 3, 0, 2, true, {1, 3}, {2},
+        {"a file's odd flag bit", 2, 1, 64, 0, false, {1}, {}, {"DA TOWER 2 DATA VALUE MISSING"}},
+        {"point 2 lacks its field",
+         2,
+         3,
+         0,
+         2,
+         true,
+         {1, 3},
+         {2},
          {"MONITORING POINT 2 DATA VALUE MISSING: FIELD"}},
         {"a point above the count", 2, 1, 0, 3, true, {1}, {}, {}},
     };
     for (const Case& c : cases) {
-        ArrayState st = make_array({{1, 0, 0, 0}, {1, 90, 0, 90}, {1, 0, 0, 0}},
-                                   {0, 90, 180});
+        ArrayState st = make_array({{1, 0, 0, 0}, {1, 90, 0, 90}, {1, 0, 0, 0}}, {0, 90, 180});
         st.towers = static_cast<int16_t>(c.towers);
         st.mps = static_cast<int16_t>(c.mps);
         st.da_dat[2] = c.da2;
@@ -146,9 +165,9 @@ TEST(SensTable, SaysWhatIsMissing) {
     st.mp_dat[2] = 3;
     DataCheck d = check_data(st);
     EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.missing, (std::vector<std::string>{
-                             "MONITORING POINT 1 DATA VALUE MISSING: AZIMUTH",
-                             "MONITORING POINT 2 DATA VALUE MISSING: AZIMUTH, FIELD"}));
+    EXPECT_EQ(d.missing,
+              (std::vector<std::string>{"MONITORING POINT 1 DATA VALUE MISSING: AZIMUTH",
+                                        "MONITORING POINT 2 DATA VALUE MISSING: AZIMUTH, FIELD"}));
 }
 
 TEST(SensTable, CellTextKeepsSixColumnsAndABlankFirst) {
@@ -157,10 +176,10 @@ TEST(SensTable, CellTextKeepsSixColumnsAndABlankFirst) {
         const char* text;
     };
     const Case cases[] = {
-        {1.0, " +1.00"},      {-0.57, " -0.57"},   {0.004, "  0.00"},     {-1e-14, "  0.00"},
-        {-0.005, " -0.01"},   {9.99, " +9.99"},    {9.996, " +10.0"},     {-12.345, " -12.3"},
-        {99.94, " +99.9"},    {99.96, "  +100"},   {-1234.4, " -1234"},   {9999.4, " +9999"},
-        {9999.6, "*over*"},   {-1e6, "*over*"},    {std::nan(""), "  ----"},
+        {1.0, " +1.00"},    {-0.57, " -0.57"}, {0.004, "  0.00"},        {-1e-14, "  0.00"},
+        {-0.005, " -0.01"}, {9.99, " +9.99"},  {9.996, " +10.0"},        {-12.345, " -12.3"},
+        {99.94, " +99.9"},  {99.96, "  +100"}, {-1234.4, " -1234"},      {9999.4, " +9999"},
+        {9999.6, "*over*"}, {-1e6, "*over*"},  {std::nan(""), "  ----"},
     };
     for (const Case& c : cases) EXPECT_EQ(pct_cell(c.pct), c.text) << c.pct;
 }

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "console/keys.h"
-#include "support/temp_files.h"
 #include "insight/sensitivity.h"
 #include "insight/sensitivity_arrays.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "support/harness.h"
+#include "support/temp_files.h"
 
 namespace darock {
 namespace {

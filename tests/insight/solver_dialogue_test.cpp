@@ -8,7 +8,7 @@
 #include "console/keys.h"
 #include "insight/pattern_test_sum.h"
 #include "insight/solver.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "shell/main_loop.h"
 #include "support/harness.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console/keys.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "support/harness.h"
 
 namespace darock {
@@ -12,8 +12,8 @@ namespace {
 using testing::Harness;
 using testing::row80;
 
-const std::string kPrompt = row80(
-    "<L>OC <D>A <M>P  <R>st <C>lr DATA  <I>NCR DA Towers   <F>iles  <?>  <Q>uit  < >");
+const std::string kPrompt =
+    row80("<L>OC <D>A <M>P  <R>st <C>lr DATA  <I>NCR DA Towers   <F>iles  <?>  <Q>uit  < >");
 
 TEST(Quit, EveryQuitKeyAsksAndOnlyYEnds) {
     struct Case {
@@ -22,7 +22,7 @@ TEST(Quit, EveryQuitKeyAsksAndOnlyYEnds) {
         bool ends;
     };
     const Case cases[] = {
-        {"q", 'y', true},  {"Q", 'Y', true},  {"\r", 'y', true}, {"\x1b", 'Y', true},
+        {"q", 'y', true},  {"Q", 'Y', true},   {"\r", 'y', true},    {"\x1b", 'Y', true},
         {"q", 'n', false}, {"q", '\r', false}, {"Q", '\x1b', false}, {"q", 'x', false},
     };
     for (const auto& c : cases) {
@@ -110,9 +110,9 @@ TEST(Location, EntryFillsTheFieldAndKeeps57Characters) {
     const Case cases[] = {
         {"KXYZ 1230 kHz", "KXYZ 1230 kHz" + std::string(45, ' '), 0},
         {s57, s57 + " ", 0},
-        {s57 + "Z", s57 + " ", 1},                         // 58th refused with the bell
-        {s57 + "\bQ", std::string(56, 'W') + "Q ", 0},    // Backspace at the limit
-        {"", std::string(58, ' '), 0},                     // empty entry blanks it
+        {s57 + "Z", s57 + " ", 1},                      // 58th refused with the bell
+        {s57 + "\bQ", std::string(56, 'W') + "Q ", 0},  // Backspace at the limit
+        {"", std::string(58, ' '), 0},                  // empty entry blanks it
     };
     for (const auto& c : cases) {
         Harness h;
@@ -179,12 +179,21 @@ TEST(NonCommands, BeepOnceAndChangeNothing) {
         uint8_t code;
     };
     const Case cases[] = {
-        {"x", false, 'x'},   {"1", false, '1'},   {"space", false, ' '},
-        {"tab", false, 9},   {"zero", false, 0},  {"high", false, 200},
-        {"Up", true, kUp},   {"Right (77 is M)", true, kRight},
-        {"Down (80 is P)", true, kDown}, {"Left (75 is K)", true, kLeft},
-        {"F1", true, kF1},   {"Alt-K", true, kAltK}, {"Del", true, kDel},
-        {"Alt-Q (16)", true, 16}, {"Alt-D (32 is a blank)", true, 32},
+        {"x", false, 'x'},
+        {"1", false, '1'},
+        {"space", false, ' '},
+        {"tab", false, 9},
+        {"zero", false, 0},
+        {"high", false, 200},
+        {"Up", true, kUp},
+        {"Right (77 is M)", true, kRight},
+        {"Down (80 is P)", true, kDown},
+        {"Left (75 is K)", true, kLeft},
+        {"F1", true, kF1},
+        {"Alt-K", true, kAltK},
+        {"Del", true, kDel},
+        {"Alt-Q (16)", true, 16},
+        {"Alt-D (32 is a blank)", true, 32},
     };
     for (const auto& c : cases) {
         Harness h;

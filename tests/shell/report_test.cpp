@@ -1,7 +1,6 @@
 #include "shell/report.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cctype>
@@ -59,8 +58,10 @@ TEST(Report, StateAfterLoadHasNeutralAdjustmentsAndReferences) {
 TEST(Report, TextShowsTowersPointsReferencesAndPattern) {
     std::string r = format_report(cardioid(), "card.dat", ReportFormat::Text);
     EXPECT_NE(r.find("Location: Cardioid test site\n"), std::string::npos) << r;
-    EXPECT_NE(r.find("   1       1.000         0.0         0.0         0.0  -"), std::string::npos) << r;
-    EXPECT_NE(r.find("   2       1.000        90.0         0.0        90.0  -"), std::string::npos) << r;
+    EXPECT_NE(r.find("   1       1.000         0.0         0.0         0.0  -"), std::string::npos)
+        << r;
+    EXPECT_NE(r.find("   2       1.000        90.0         0.0        90.0  -"), std::string::npos)
+        << r;
     EXPECT_NE(r.find("   1     180.0      100.00      2.0000"), std::string::npos) << r;
     EXPECT_NE(r.find("   2      90.0      100.00      1.4142"), std::string::npos) << r;
     EXPECT_NE(r.find("   3       0.0      100.00      0.0000"), std::string::npos) << r;

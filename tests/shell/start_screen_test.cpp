@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "support/harness.h"
 
 namespace darock {

@@ -5,7 +5,6 @@
 // and monitoring point cell is compared with the values the array state holds, computed
 // here on their own.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -13,8 +12,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -22,7 +21,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "shell/layout.h"
+#include "model/layout.h"
 #include "shell/main_loop.h"
 #include "support/harness.h"
 
@@ -77,7 +76,8 @@ double expected_resultant(const ArrayState& st, int m) {
     const double rad = 57.295779520316;
     double x = 0.0, y = 0.0;
     for (int t = 1; t <= st.towers; ++t) {
-        double phase = st.sp[t] * std::cos((st.az[t] - st.mp_az[m]) / rad) + (st.ph[t] + st.delta_ph[t]);
+        double phase =
+            st.sp[t] * std::cos((st.az[t] - st.mp_az[m]) / rad) + (st.ph[t] + st.delta_ph[t]);
         double a = st.fld[t] * st.delta_fld[t];
         x = x + std::cos(phase / rad) * a;
         y = y + std::sin(phase / rad) * a;
@@ -92,8 +92,8 @@ std::string six_by_ten_file() {
     line(std::string("Soak site, six towers").append(57 - 21, ' '));
     line(" 6");
     line("10");
-    const double tw[6][4] = {{1.0, 0.0, 0.0, 0.0},       {0.85, -95.0, 15.0, 90.0},
-                             {0.92, 140.5, 15.0, 180.0}, {0.61, 45.0, 105.0, 90.0},
+    const double tw[6][4] = {{1.0, 0.0, 0.0, 0.0},         {0.85, -95.0, 15.0, 90.0},
+                             {0.92, 140.5, 15.0, 180.0},   {0.61, 45.0, 105.0, 90.0},
                              {0.555, -60.0, 105.0, 127.3}, {0.3, 171.0, 60.0, 215.0}};
     for (int q = 0; q < 4; ++q)
         for (const auto& t : tw) line(fmt(q == 0 ? "%6.3f" : "%6.1f", t[q]));
@@ -105,7 +105,7 @@ std::string six_by_ten_file() {
 }
 
 class Soak : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/darock-soak-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -140,8 +140,9 @@ protected:
             if (h_->quit) ++runs_ended_by_quit_;
             if (!h_->quit) break;  // the script ran out: the target is reached or a check failed
         }
-        std::printf("soak seed %u: %ld random keys, %ld cell checks after R, %ld runs ended by quit\n",
-                    seed, fed_, cell_checks_, runs_ended_by_quit_);
+        std::printf(
+            "soak seed %u: %ld random keys, %ld cell checks after R, %ld runs ended by quit\n",
+            seed, fed_, cell_checks_, runs_ended_by_quit_);
         EXPECT_GE(fed_, target_);
         EXPECT_GT(cell_checks_, 0) << "the main prompt was never reached for a cell check";
     }
@@ -190,17 +191,19 @@ protected:
 
     bool at_main_prompt() const {
         const Screen& s = h_->screen();
-        return s.wherey() == 25 && s.wherex() == 78 &&
-               h_->row(25) == row80(kMainPrompt);
+        return s.wherey() == 25 && s.wherex() == 78 && h_->row(25) == row80(kMainPrompt);
     }
 
     void check_always() {
         const ArrayState& st = h_->st;
         const Screen& s = h_->screen();
         if (s.scroll_count() != 0) return fail("the screen scrolled");
-        if (st.towers < 0 || st.towers > 6) return fail("tower count out of range: " + std::to_string(st.towers));
-        if (st.mps < 0 || st.mps > 10) return fail("MP count out of range: " + std::to_string(st.mps));
-        if (st.tower < 1 || st.tower > 6) return fail("selected tower out of range: " + std::to_string(st.tower));
+        if (st.towers < 0 || st.towers > 6)
+            return fail("tower count out of range: " + std::to_string(st.towers));
+        if (st.mps < 0 || st.mps > 10)
+            return fail("MP count out of range: " + std::to_string(st.mps));
+        if (st.tower < 1 || st.tower > 6)
+            return fail("selected tower out of range: " + std::to_string(st.tower));
         if (at_main_prompt()) check_frame();
     }
 
@@ -209,30 +212,39 @@ protected:
         const Screen& s = h_->screen();
         static const int kTowerBars[] = {1, 14, 25, 36, 47, 58, 69, 80};
         for (int y : {4, 8, 10, 12, 14})
-            if (h_->row(y) != kTowerRule) return fail("tower rule broken on row " + std::to_string(y));
+            if (h_->row(y) != kTowerRule)
+                return fail("tower rule broken on row " + std::to_string(y));
         for (int y : {16, 20, 22, 24})
             if (h_->row(y) != kMpRule) return fail("MP rule broken on row " + std::to_string(y));
-        if (h_->row(5) != "| <D>A TWR # ->   1     |    2     |    3     |    4     |    5     |    6     |")
+        if (h_->row(5) !=
+            "| <D>A TWR # ->   1     |    2     |    3     |    4     |    5     |    6     |")
             return fail("row 5 broken");
-        if (h_->row(17) != "| <M>P # -> 1   |  2   |  3   |  4   |  5   |  6   |  7   |  8   |  9   |  10  |")
+        if (h_->row(17) !=
+            "| <M>P # -> 1   |  2   |  3   |  4   |  5   |  6   |  7   |  8   |  9   |  10  |")
             return fail("row 17 broken");
-        const char* tower_labels[] = {"| FIELD RAT. |", "| PHASE DEG. |", "| AZMTH DEG. |", "| SPACE DEG. |"};
+        const char* tower_labels[] = {"| FIELD RAT. |", "| PHASE DEG. |", "| AZMTH DEG. |",
+                                      "| SPACE DEG. |"};
         for (int i = 0; i < 4; ++i) {
             int y = 7 + 2 * i;
-            if (h_->text(1, y, 14) != tower_labels[i]) return fail("tower label broken on row " + std::to_string(y));
+            if (h_->text(1, y, 14) != tower_labels[i])
+                return fail("tower label broken on row " + std::to_string(y));
             for (int x : kTowerBars)
-                if (s.char_at(x, y) != '|') return fail("tower bar broken on row " + std::to_string(y));
+                if (s.char_at(x, y) != '|')
+                    return fail("tower bar broken on row " + std::to_string(y));
         }
         const char* mp_labels[] = {"| MP AZ  |", "| MP FLD |", "| Vector |"};
         for (int i = 0; i < 3; ++i) {
             int y = 19 + 2 * i;
-            if (h_->text(1, y, 10) != mp_labels[i]) return fail("MP label broken on row " + std::to_string(y));
+            if (h_->text(1, y, 10) != mp_labels[i])
+                return fail("MP label broken on row " + std::to_string(y));
             for (int x = 10; x <= 80; x += 7)
-                if (s.char_at(x, y) != '|') return fail("MP bar broken on row " + std::to_string(y));
+                if (s.char_at(x, y) != '|')
+                    return fail("MP bar broken on row " + std::to_string(y));
         }
         if (h_->text(1, 2, 11) != "File Name :" || h_->text(1, 3, 11) != "<L>OCATION:")
             return fail("labels of rows 2 and 3 broken");
-        if (h_->row(15) != std::string(80, ' ')) return fail("message row not blank at the main prompt");
+        if (h_->row(15) != std::string(80, ' '))
+            return fail("message row not blank at the main prompt");
         if (!h_->run_attr(1, 3, 11, kReverse) || !h_->run_attr(13, 3, 58, kReverse) ||
             !h_->run_attr(3, 5, 10, kReverse) || !h_->run_attr(3, 17, 6, kReverse))
             return fail("a reverse-video label run lost its look");
@@ -252,15 +264,18 @@ protected:
             if (st.delta_fld[t] != 1.0 || st.delta_ph[t] != 0.0)
                 return fail("adjustments not neutral after R, tower " + std::to_string(t));
             if (h_->text(x, 7, 7) != want_f)
-                return fail("tower " + std::to_string(t) + " field cell '" + h_->text(x, 7, 7) + "' != '" + want_f + "'");
+                return fail("tower " + std::to_string(t) + " field cell '" + h_->text(x, 7, 7) +
+                            "' != '" + want_f + "'");
             if (h_->text(x, 9, 7) != want_p)
-                return fail("tower " + std::to_string(t) + " phase cell '" + h_->text(x, 9, 7) + "' != '" + want_p + "'");
+                return fail("tower " + std::to_string(t) + " phase cell '" + h_->text(x, 9, 7) +
+                            "' != '" + want_p + "'");
             for (auto [row, table] : {std::pair{11, st.az}, std::pair{13, st.sp}}) {
                 std::string cell = h_->text(11 * t + 4, row, 8);
                 if (cell == std::string(8, ' ')) continue;
                 if (cell != fmt("%8.1f", table[t]))
-                    return fail("tower " + std::to_string(t) + " row " + std::to_string(row) + " cell '" + cell +
-                                "' does not show the stored " + fmt("%g", table[t]));
+                    return fail("tower " + std::to_string(t) + " row " + std::to_string(row) +
+                                " cell '" + cell + "' does not show the stored " +
+                                fmt("%g", table[t]));
             }
         }
         bool towers_complete = true;
@@ -269,7 +284,8 @@ protected:
             int x = 7 * m + 4;
             std::string az = h_->text(x, 19, 6);
             if (az != std::string(6, ' ') && az != fmt("%6.1f", st.mp_az[m]))
-                return fail("MP " + std::to_string(m) + " azimuth cell '" + az + "' does not show the stored value");
+                return fail("MP " + std::to_string(m) + " azimuth cell '" + az +
+                            "' does not show the stored value");
             double v = towers_complete ? expected_resultant(st, m) : 0.0;
             std::string want_fld, want_vec;
             if (v > 0.0 && st.mp_dat[m] == 0) {
@@ -283,7 +299,8 @@ protected:
             }
             if (h_->text(x, 21, 6) != want_fld || h_->text(x, 23, 6) != want_vec)
                 return fail("MP " + std::to_string(m) + " shows '" + h_->text(x, 21, 6) + "' / '" +
-                            h_->text(x, 23, 6) + "', expected '" + want_fld + "' / '" + want_vec + "'");
+                            h_->text(x, 23, 6) + "', expected '" + want_fld + "' / '" + want_vec +
+                            "'");
         }
     }
 
@@ -299,7 +316,9 @@ protected:
     bool failed_ = false;
 };
 
-TEST_F(Soak, FromTheEmptyState) { soak("", kKeysPerStart, 1u); }
+TEST_F(Soak, FromTheEmptyState) {
+    soak("", kKeysPerStart, 1u);
+}
 
 TEST_F(Soak, FromALoadedSixTowerTenPointFile) {
     {

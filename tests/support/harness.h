@@ -5,9 +5,9 @@
 
 #include "console/console.h"
 #include "console/scripted_backend.h"
-#include "shell/app.h"
-#include "shell/array_state.h"
-#include "shell/layout.h"
+#include "model/app.h"
+#include "model/array_state.h"
+#include "model/layout.h"
 #include "shell/main_loop.h"
 
 namespace darock::testing {
