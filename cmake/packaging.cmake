@@ -22,6 +22,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtinfo6, libc6, libstdc++6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtinfo6, libsqlite3-0, libc6, libstdc++6")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
