@@ -29,7 +29,7 @@ constexpr double kStdFactor = 1.05;
 constexpr int kRmsBearings = 360;
 
 // The denominator of f at 0 elevation (f's value there is 1 by the forms' construction).
-double denominator_at_0(const LicTower& t) {
+double denominator_at_0(const TowerHeight& t) {
     switch (t.form) {
         case TowerForm::Plain:
             return 1.0 - cosd(t.a);
@@ -54,7 +54,7 @@ struct Slice {
 Slice slice_of(const PatternInput& in, double el) {
     Slice s;
     s.cos_el = el == 0.0 ? 1.0 : cosd(el);
-    for (const LicTower& t : in.towers) s.f.push_back(vertical_factor(t, el));
+    for (const LicTower& t : in.towers) s.f.push_back(vertical_factor(t.height, el));
     return s;
 }
 
@@ -107,7 +107,25 @@ std::string tower_name(size_t i) {
 
 }  // namespace
 
-double vertical_factor(const LicTower& t, double el) {
+PatternInput pattern_input(const ArrayState& st, const Licence& lic, bool adjusted) {
+    PatternInput in;
+    for (int t = 1; t <= st.towers; ++t) {
+        LicTower x;
+        x.fld = adjusted ? st.fld[t] * st.delta_fld[t] : st.fld[t];
+        x.ph = adjusted ? st.ph[t] + st.delta_ph[t] : st.ph[t];
+        x.az = st.az[t];
+        x.sp = st.sp[t];
+        x.height = lic.height[t];
+        in.towers.push_back(x);
+    }
+    in.power_kw = lic.power_kw;
+    in.loss_ohms = lic.loss_ohms;
+    in.rms_mv_m = lic.rms_mv_m;
+    in.augs = lic.augs;
+    return in;
+}
+
+double vertical_factor(const TowerHeight& t, double el) {
     if (t.form == TowerForm::Unknown || el == 0.0) return 1.0;
     if (el >= 90.0) return 0.0;  // the limit of every form; never tabulated
     double s = sind(el), c = cosd(el);
@@ -132,7 +150,7 @@ double vertical_factor(const LicTower& t, double el) {
     return 1.0;
 }
 
-double apparent_height(const LicTower& t) {
+double apparent_height(const TowerHeight& t) {
     switch (t.form) {
         case TowerForm::Plain:
             return t.a;
@@ -177,7 +195,7 @@ LicResult make_licensed(const PatternInput& in) {
     if (in.towers.empty()) return refuse("no towers");
     p.heights = true;
     for (size_t i = 0; i < in.towers.size(); ++i) {
-        const LicTower& t = in.towers[i];
+        const TowerHeight& t = in.towers[i].height;
         if (t.form == TowerForm::Unknown) {
             p.heights = false;
             continue;
@@ -199,15 +217,17 @@ LicResult make_licensed(const PatternInput& in) {
     if (p.heights) {
         p.shortest = 0;
         for (size_t i = 1; i < in.towers.size(); ++i)
-            if (apparent_height(in.towers[i]) < apparent_height(in.towers[p.shortest]))
+            if (apparent_height(in.towers[i].height) <
+                apparent_height(in.towers[p.shortest].height))
                 p.shortest = static_cast<int>(i);
         p.h = hemispherical_rms(in);
     }
     if (have_power && p.heights) {
         p.k0 = kE1 * std::sqrt(in.power_kw) / p.h;
         double loss_w = 0.0;
-        for (const LicTower& t : in.towers) {
-            double e = p.k0 * std::fabs(t.fld);
+        for (const LicTower& tw : in.towers) {
+            const TowerHeight& t = tw.height;
+            double e = p.k0 * std::fabs(tw.fld);
             double g = apparent_height(t);
             double i = 0.0;
             if (t.form == TowerForm::Sectionalized) {
@@ -230,7 +250,7 @@ LicResult make_licensed(const PatternInput& in) {
     } else if (have_power) {
         if (!p.heights) {
             for (size_t i = 0; i < in.towers.size(); ++i)
-                if (in.towers[i].form == TowerForm::Unknown)
+                if (in.towers[i].height.form == TowerForm::Unknown)
                     return refuse("k from the power needs every tower's height (" + tower_name(i) +
                                   " has none)");
         }
@@ -249,8 +269,8 @@ LicResult make_licensed(const PatternInput& in) {
     if (have_power) p.q0 = std::max(0.025 * p.rss, 10.0 * std::sqrt(std::max(in.power_kw, 1.0)));
 
     if (!in.augs.empty() && !have_power) return refuse("augmentations need the power");
-    std::vector<Augmentation> order = in.augs;
-    for (Augmentation& a : order) {
+    std::vector<LicAug> order = in.augs;
+    for (LicAug& a : order) {
         a.az = std::fmod(a.az, 360.0);
         if (a.az < 0.0) a.az += 360.0;
         if (a.az >= 360.0) a.az = 0.0;
@@ -258,9 +278,9 @@ LicResult make_licensed(const PatternInput& in) {
     // One after the other from true north: each A uses the field at its own centre that
     // the augmentations before it left.
     std::stable_sort(order.begin(), order.end(),
-                     [](const Augmentation& x, const Augmentation& y) { return x.az < y.az; });
+                     [](const LicAug& x, const LicAug& y) { return x.az < y.az; });
     Slice flat = slice_of(in, 0.0);
-    for (const Augmentation& a : order) {
+    for (const LicAug& a : order) {
         if (!(a.span > 0.0 && a.span <= 360.0))
             return refuse("augmentation at " + std::to_string(a.az) +
                           " degrees: the span must be above 0 and at most 360 degrees");
@@ -283,7 +303,7 @@ LicResult make_licensed(const PatternInput& in) {
 
 double g_factor(const LicensedPattern& p, double el) {
     if (p.shortest < 0 || el == 0.0) return 1.0;
-    const LicTower& t = p.in.towers[p.shortest];
+    const TowerHeight& t = p.in.towers[p.shortest].height;
     double f = vertical_factor(t, el);
     // Beyond half a wavelength the rule's own g could not be found as text; this is the
     // form in common use, 1 at 0 and never below 0.25 / sqrt(1.0625).
@@ -295,7 +315,7 @@ std::string elevation_error(const LicensedPattern& p, double el) {
     if (!(el >= 0.0 && el < 90.0)) return "the elevation must be from 0 to below 90 degrees";
     if (el != 0.0 && !p.heights) {
         for (size_t i = 0; i < p.in.towers.size(); ++i)
-            if (p.in.towers[i].form == TowerForm::Unknown)
+            if (p.in.towers[i].height.form == TowerForm::Unknown)
                 return "an elevation above 0 needs every tower's height (" + tower_name(i) +
                        " has none)";
     }

@@ -8,48 +8,37 @@
 // plane, spacings and heights in electrical degrees.
 #pragma once
 
-#include <limits>
 #include <string>
 #include <vector>
 
-namespace darock {
+#include "model/licence.h"
 
-// How a tower's vertical factor f(elevation) is formed. Unknown: no height given, so the
-// tower has the horizontal plane only.
-enum class TowerForm { Unknown, Plain, TopLoaded, Sectionalized };
+namespace darock {
 
 struct LicTower {
     double fld = 1.0;  // field ratio
     double ph = 0.0;   // phase, degrees, + leading
     double az = 0.0;   // orientation from the reference point, degrees true
     double sp = 0.0;   // spacing from the reference point, electrical degrees
-    TowerForm form = TowerForm::Unknown;
-    // Plain: a = G, the electrical height. Top-loaded: a = A (physical height), b = B
-    // (apparent minus physical). Sectionalized: A, B of the lower section, C the whole
-    // tower's physical height, D its apparent minus physical height.
-    double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+    TowerHeight height;
 };
-
-struct Augmentation {
-    double az = 0.0;    // central azimuth, degrees
-    double span = 0.0;  // degrees, centred on az
-    double mv = 0.0;    // the radiation wanted at the centre, horizontal plane, mV/m
-};
-
-inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 struct PatternInput {
     std::vector<LicTower> towers;
     double power_kw = kNoValue;  // nominal power; needed by Q and by k from power
     double loss_ohms = 1.0;      // lumped loss resistance in each tower
     double rms_mv_m = kNoValue;  // the licensed theoretical RMS at 0 degrees elevation
-    std::vector<Augmentation> augs;
+    std::vector<LicAug> augs;
 };
 
+// The towers 1 to st.towers of an array with the licence's heights and figures: the base
+// values, or the effective ones in force (fld * delta_fld, ph + delta_ph) when adjusted.
+PatternInput pattern_input(const ArrayState& st, const Licence& lic, bool adjusted);
+
 // f(elevation) of one tower: 1 at 0, 0 at 90, the three forms of the rules between.
-double vertical_factor(const LicTower& t, double el);
+double vertical_factor(const TowerHeight& t, double el);
 // G: the apparent electrical height (plain G, top-loaded A + B, sectionalized C + D).
-double apparent_height(const LicTower& t);
+double apparent_height(const TowerHeight& t);
 
 // |sum of F_i f_i(el) e^{j beta_i}| for k = 1, the tower term of analysis/phasor.h with the
 // spacing projected by cos(el). f is 1 for towers without a form (callers make sure that
@@ -64,7 +53,7 @@ double hemispherical_rms(const PatternInput& in);
 enum class KFrom { None, Rms, Power };
 
 struct AppliedAug {
-    Augmentation aug;     // as given, az reduced to [0, 360)
+    LicAug aug;           // as given, az reduced to [0, 360)
     double before = 0.0;  // the field at its centre left by the augmentations before it
     double a = 0.0;       // A = mv^2 - before^2
 };

@@ -24,21 +24,21 @@ std::string fixed(double v, int decimals) {
     return buf;
 }
 
-LicTower plain(double g) {
-    LicTower t;
+TowerHeight plain(double g) {
+    TowerHeight t;
     t.form = TowerForm::Plain;
     t.a = g;
     return t;
 }
-LicTower top(double a, double b) {
-    LicTower t;
+TowerHeight top(double a, double b) {
+    TowerHeight t;
     t.form = TowerForm::TopLoaded;
     t.a = a;
     t.b = b;
     return t;
 }
-LicTower sect(double a, double b, double c, double d) {
-    LicTower t;
+TowerHeight sect(double a, double b, double c, double d) {
+    TowerHeight t;
     t.form = TowerForm::Sectionalized;
     t.a = a;
     t.b = b;
@@ -46,7 +46,9 @@ LicTower sect(double a, double b, double c, double d) {
     t.d = d;
     return t;
 }
-LicTower placed(LicTower t, double fld, double ph, double az, double sp) {
+LicTower placed(TowerHeight h, double fld, double ph, double az, double sp) {
+    LicTower t;
+    t.height = h;
     t.fld = fld;
     t.ph = ph;
     t.az = az;
@@ -74,7 +76,7 @@ LicensedPattern licensed(const PatternInput& in) {
 TEST(VerticalFactor, TheRulesTableForEachForm) {
     struct Case {
         const char* name;
-        LicTower t;
+        TowerHeight t;
         double at30, at60;  // the rules' computed values, 7 decimals
         const char *printed30, *printed60;
     } cases[] = {
@@ -187,9 +189,9 @@ TEST(Licensed, KFromPowerAndTheOneOhmLoss) {
         int k0_dec, loss_dec, k_dec;
     };
     PatternInput t90, t180, three = three_towers();
-    t90.towers = {plain(90)};
+    t90.towers = {placed(plain(90), 1, 0, 0, 0)};
     t90.power_kw = 1.0;
-    t180.towers = {plain(180)};
+    t180.towers = {placed(plain(180), 1, 0, 0, 0)};
     t180.power_kw = 1.0;
     three.rms_mv_m = kNoValue;
     // Derived, not published: the rules' independent computation.
@@ -220,7 +222,7 @@ TEST(Licensed, HemisphericalRmsMatchesAPlainIntegration) {
         std::complex<double> e = 0.0;
         for (const LicTower& t : in.towers) {
             double beta = t.sp * std::cos(el * pi / 180) * std::cos((t.az - az) * pi / 180) + t.ph;
-            e += t.fld * vertical_factor(t, el) * std::polar(1.0, beta * pi / 180);
+            e += t.fld * vertical_factor(t.height, el) * std::polar(1.0, beta * pi / 180);
         }
         return std::abs(e);
     };
@@ -318,7 +320,7 @@ TEST(Licensed, RefusedInputsSayWhy) {
     full_wave.towers[0] = placed(plain(360), 1.0, 0, 0, 0);
     PatternInput no_heights = three_towers();
     no_heights.rms_mv_m = kNoValue;
-    no_heights.towers[1].form = TowerForm::Unknown;
+    no_heights.towers[1].height.form = TowerForm::Unknown;
     PatternInput below = three_towers();
     below.augs = {{105, 20, 1000}};  // the standard pattern has 1286.78 there
     PatternInput no_power = three_towers();
@@ -340,7 +342,7 @@ TEST(Licensed, RefusedInputsSayWhy) {
         EXPECT_NE(r.error.find(c.why), std::string::npos) << c.name << ": " << r.error;
     }
     PatternInput flat = three_towers();
-    for (LicTower& t : flat.towers) t.form = TowerForm::Unknown;
+    for (LicTower& t : flat.towers) t.height.form = TowerForm::Unknown;
     LicensedPattern p = licensed(flat);
     EXPECT_EQ(elevation_error(p, 0.0), "");
     EXPECT_NE(elevation_error(p, 30.0).find("tower 1 has none"), std::string::npos);
