@@ -10,6 +10,7 @@
 #include "model/app.h"
 #include "shell/cli.h"
 #include "shell/main_loop.h"
+#include "shell/pattern_cli.h"
 #include "shell/report.h"
 
 #ifdef DAROCK_HAVE_TERMINAL
@@ -17,10 +18,11 @@
 #endif
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "pattern")
+        return darock::run_pattern(argc, argv, stdout, stderr);
     darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);
     if (cli.exit_now) return cli.status;
     if (cli.mode == darock::CliMode::Report) return darock::run_report(cli, stdout, stderr);
-    if (cli.mode == darock::CliMode::Pattern) return darock::run_pattern(cli, stderr);
 #ifdef DAROCK_HAVE_TERMINAL
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "darock: standard input and output must be a terminal\n");

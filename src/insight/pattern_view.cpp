@@ -160,18 +160,18 @@ void draw(App& app) {
             put_text(s, x, kFirstNullRow, "CIRCULAR");
             return;
         }
-        if (ps.nulls.empty()) {
+        if (ps.minima.empty()) {
             put_text(s, x, kFirstNullRow, "NONE");
             return;
         }
         int r = kFirstNullRow;
-        for (size_t i = 0; i < ps.nulls.size(); ++i, ++r) {
-            if (r == kLastNullRow && i + 1 < ps.nulls.size()) {
-                put_text(s, x, r, "+" + std::to_string(ps.nulls.size() - i) + " MORE");
+        for (size_t i = 0; i < ps.minima.size(); ++i, ++r) {
+            if (r == kLastNullRow && i + 1 < ps.minima.size()) {
+                put_text(s, x, r, "+" + std::to_string(ps.minima.size() - i) + " MORE");
                 break;
             }
             put_text(s, x, r,
-                     f("%5.1f", shown_bearing(ps.nulls[i].az)) + f(" %7.4f", ps.nulls[i].value));
+                     f("%5.1f", shown_bearing(ps.minima[i].az)) + f(" %7.4f", ps.minima[i].value));
         }
     };
     list(ref, p);

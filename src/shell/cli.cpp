@@ -12,13 +12,13 @@ namespace {
 constexpr const char* kUsage =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
-    "       darock pattern FILE --svg OUT.svg\n"
+    "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
     "       darock --help | --version\n";
 
 constexpr const char* kHelp =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
-    "       darock pattern FILE --svg OUT.svg\n"
+    "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
     "\n"
     "Full-screen monitoring point vector analysis for an AM directional antenna of up\n"
     "to 6 towers and 10 monitoring points. Needs a terminal of at least 80 x 25.\n"
@@ -28,7 +28,8 @@ constexpr const char* kHelp =
     "  report FILE     print the towers, the monitoring points with their reference\n"
     "                  fields, the pattern RMS, the sensitivity table and the\n"
     "                  tolerance envelope; --format text (default), csv or json\n"
-    "  pattern FILE    write the horizontal pattern as an SVG picture (--svg OUT.svg)\n"
+    "  pattern FILE    the pattern in mV/m at 1 km as a table (--table) or an SVG\n"
+    "                  picture (--svg OUT.svg); darock pattern --help for its options\n"
     "\n"
     "Keys at the main prompt:\n"
     "  L  location        D  tower data        M  monitoring point data\n"

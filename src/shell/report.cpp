@@ -64,6 +64,20 @@ std::string num(double v, int decimals, bool json) {
     return strprintf("%.*f", decimals, v);
 }
 
+// A value flagged missing is no value, whatever number stands beside its flag: NaN, which
+// prints blank, empty or null.
+double value_of(uint8_t flags, uint8_t bit, double v) {
+    return (flags & bit) ? std::nan("") : v;
+}
+std::string text_cell(const char* fmt, double v, int width) {
+    return std::isfinite(v) ? strprintf(fmt, v) : std::string(width, ' ');
+}
+
+// The depth of a minimum, and whether it is deep enough to be a null.
+std::string depth_text(const PatternPoint& n) {
+    return n.depth_db >= kZeroDepthDb ? "zero" : strprintf("%.1f dB down", n.depth_db);
+}
+
 bool towers_complete(const ArrayState& st) {
     return st.towers > 0 && first_incomplete_tower(st) == 0;
 }
@@ -88,33 +102,36 @@ std::string text_report(const Sections& s, const std::string& file) {
     o << "Towers: " << st.towers << "\n";
     o << " TWR  FIELD RAT.  PHASE DEG.  AZMTH DEG.  SPACE DEG.  MISSING\n";
     for (int t = 1; t <= st.towers; ++t) {
-        o << strprintf("%4d  %10.3f  %10.1f  %10.1f  %10.1f  %s\n", t, st.fld[t], st.ph[t],
-                       st.az[t], st.sp[t],
+        uint8_t f = st.da_dat[t];
+        o << strprintf("%4d  %s  %s  %s  %s  %s\n", t,
+                       text_cell("%10.3f", value_of(f, kMissFld, st.fld[t]), 10).c_str(),
+                       text_cell("%10.1f", value_of(f, kMissPh, st.ph[t]), 10).c_str(),
+                       text_cell("%10.1f", value_of(f, kMissAz, st.az[t]), 10).c_str(),
+                       text_cell("%10.1f", value_of(f, kMissSp, st.sp[t]), 10).c_str(),
                        st.da_dat[t] == 0 ? "-" : strprintf("flags %u", st.da_dat[t]).c_str());
     }
     o << "\nMonitoring points: " << st.mps << "\n";
     o << "  MP   AZ DEG.  FIELD mV/m  REF VECTOR  MISSING\n";
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
-        o << strprintf("%4d  %8.1f  %10.2f  %10s  %s\n", m, st.mp_az[m], st.mp_fld[m],
-                       ref > 0.0 ? strprintf("%.4f", ref).c_str() : "-",
-                       st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
+        o << strprintf(
+            "%4d  %s  %s  %10s  %s\n", m,
+            text_cell("%8.1f", value_of(st.mp_dat[m], kMissMpAz, st.mp_az[m]), 8).c_str(),
+            text_cell("%10.2f", value_of(st.mp_dat[m], kMissMpFld, st.mp_fld[m]), 10).c_str(),
+            ref > 0.0 ? strprintf("%.4f", ref).c_str() : "-",
+            st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
     }
     o << "\nHorizontal pattern (reference)\n";
     if (!towers_complete(st)) {
-        o << "  not computed: tower data is missing\n";
+        o << "  not computed: " << missing_tower_value(st) << "\n";
     } else {
         o << strprintf("  RMS %.4f   maximum %.4f", s.pattern.rms, s.pattern.max.value);
-        if (!s.pattern.circular) o << strprintf(" at %.1f deg", s.pattern.max.az);
+        if (!s.pattern.circular) o << strprintf(" at %.1f deg", shown_bearing(s.pattern.max.az));
         o << "\n";
-        if (s.pattern.nulls.empty()) {
-            o << "  no nulls\n";
-        } else {
-            o << "  nulls:";
-            for (const auto& n : s.pattern.nulls)
-                o << strprintf("  %.4f at %.1f deg", n.value, n.az);
-            o << "\n";
-        }
+        if (s.pattern.minima.empty()) o << "  no minima\n";
+        for (const auto& n : s.pattern.minima)
+            o << strprintf("  %-7s %.4f at %.1f deg, %s\n", is_null(n) ? "null" : "minimum",
+                           n.value, shown_bearing(n.az), depth_text(n).c_str());
     }
     o << "\nSensitivity: change of each point's field, percent, for one step of one control\n";
     if (!s.table.data.ok) {
@@ -155,23 +172,27 @@ std::string csv_report(const Sections& s, const std::string& file) {
     o << "file,location," << csv_field(location_of(st)) << "\n";
     o << "\ntower,field_ratio,phase_deg,azimuth_deg,spacing_deg,missing_flags\n";
     for (int t = 1; t <= st.towers; ++t)
-        o << t << "," << num(st.fld[t], 3, false) << "," << num(st.ph[t], 1, false) << ","
-          << num(st.az[t], 1, false) << "," << num(st.sp[t], 1, false) << ","
+        o << t << "," << num(value_of(st.da_dat[t], kMissFld, st.fld[t]), 3, false) << ","
+          << num(value_of(st.da_dat[t], kMissPh, st.ph[t]), 1, false) << ","
+          << num(value_of(st.da_dat[t], kMissAz, st.az[t]), 1, false) << ","
+          << num(value_of(st.da_dat[t], kMissSp, st.sp[t]), 1, false) << ","
           << unsigned(st.da_dat[t]) << "\n";
     o << "\nmp,azimuth_deg,field_mv_m,reference_vector,missing_flags\n";
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
-        o << m << "," << num(st.mp_az[m], 1, false) << "," << num(st.mp_fld[m], 2, false) << ","
+        o << m << "," << num(value_of(st.mp_dat[m], kMissMpAz, st.mp_az[m]), 1, false) << ","
+          << num(value_of(st.mp_dat[m], kMissMpFld, st.mp_fld[m]), 2, false) << ","
           << (ref > 0.0 ? num(ref, 4, false) : "") << "," << unsigned(st.mp_dat[m]) << "\n";
     }
     o << "\npattern,rms,max,max_azimuth_deg\n";
     if (towers_complete(st))
         o << "reference," << num(s.pattern.rms, 4, false) << ","
           << num(s.pattern.max.value, 4, false) << ","
-          << (s.pattern.circular ? "" : num(s.pattern.max.az, 1, false)) << "\n";
-    o << "\nnull_azimuth_deg,null_field\n";
-    for (const auto& n : s.pattern.nulls)
-        o << num(n.az, 1, false) << "," << num(n.value, 4, false) << "\n";
+          << (s.pattern.circular ? "" : num(shown_bearing(s.pattern.max.az), 1, false)) << "\n";
+    o << "\nminimum_azimuth_deg,minimum_field,depth_db,null\n";
+    for (const auto& n : s.pattern.minima)
+        o << num(shown_bearing(n.az), 1, false) << "," << num(n.value, 4, false) << ","
+          << num(n.depth_db, 1, false) << "," << (is_null(n) ? "yes" : "no") << "\n";
     o << "\ncontrol";
     for (int m : s.table.data.mps) o << ",mp" << m << "_pct";
     o << "\n";
@@ -196,18 +217,18 @@ std::string json_report(const Sections& s, const std::string& file) {
     o << "  \"towers\": [";
     for (int t = 1; t <= st.towers; ++t)
         o << (t > 1 ? "," : "") << "\n    {\"tower\": " << t
-          << ", \"field_ratio\": " << num(st.fld[t], 3, true)
-          << ", \"phase_deg\": " << num(st.ph[t], 1, true)
-          << ", \"azimuth_deg\": " << num(st.az[t], 1, true)
-          << ", \"spacing_deg\": " << num(st.sp[t], 1, true)
+          << ", \"field_ratio\": " << num(value_of(st.da_dat[t], kMissFld, st.fld[t]), 3, true)
+          << ", \"phase_deg\": " << num(value_of(st.da_dat[t], kMissPh, st.ph[t]), 1, true)
+          << ", \"azimuth_deg\": " << num(value_of(st.da_dat[t], kMissAz, st.az[t]), 1, true)
+          << ", \"spacing_deg\": " << num(value_of(st.da_dat[t], kMissSp, st.sp[t]), 1, true)
           << ", \"missing_flags\": " << unsigned(st.da_dat[t]) << "}";
     o << (st.towers > 0 ? "\n  " : "") << "],\n";
     o << "  \"monitoring_points\": [";
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
         o << (m > 1 ? "," : "") << "\n    {\"mp\": " << m
-          << ", \"azimuth_deg\": " << num(st.mp_az[m], 1, true)
-          << ", \"field_mv_m\": " << num(st.mp_fld[m], 2, true)
+          << ", \"azimuth_deg\": " << num(value_of(st.mp_dat[m], kMissMpAz, st.mp_az[m]), 1, true)
+          << ", \"field_mv_m\": " << num(value_of(st.mp_dat[m], kMissMpFld, st.mp_fld[m]), 2, true)
           << ", \"reference_vector\": " << (ref > 0.0 ? num(ref, 4, true) : "null")
           << ", \"missing_flags\": " << unsigned(st.mp_dat[m]) << "}";
     }
@@ -216,10 +237,15 @@ std::string json_report(const Sections& s, const std::string& file) {
     if (towers_complete(st)) {
         o << "{\"rms\": " << num(s.pattern.rms, 4, true)
           << ", \"max\": " << num(s.pattern.max.value, 4, true) << ", \"max_azimuth_deg\": "
-          << (s.pattern.circular ? "null" : num(s.pattern.max.az, 1, true)) << ", \"nulls\": [";
-        for (size_t i = 0; i < s.pattern.nulls.size(); ++i)
-            o << (i ? ", " : "") << "{\"azimuth_deg\": " << num(s.pattern.nulls[i].az, 1, true)
-              << ", \"field\": " << num(s.pattern.nulls[i].value, 4, true) << "}";
+          << (s.pattern.circular ? "null" : num(shown_bearing(s.pattern.max.az), 1, true))
+          << ", \"minima\": [";
+        for (size_t i = 0; i < s.pattern.minima.size(); ++i) {
+            const PatternPoint& n = s.pattern.minima[i];
+            o << (i ? ", " : "") << "{\"azimuth_deg\": " << num(shown_bearing(n.az), 1, true)
+              << ", \"field\": " << num(n.value, 4, true)
+              << ", \"depth_db\": " << num(n.depth_db, 1, true)
+              << ", \"null\": " << (is_null(n) ? "true" : "false") << "}";
+        }
         o << "]},\n";
     } else {
         o << "null,\n";
@@ -253,6 +279,8 @@ std::string json_report(const Sections& s, const std::string& file) {
     return o.str();
 }
 
+}  // namespace
+
 bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err) {
     ArrayFileRead r = read_array_file(name);
     if (r.status == ArrayFileRead::kCannotOpen) {
@@ -267,8 +295,6 @@ bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err) 
     data = r.data;
     return true;
 }
-
-}  // namespace
 
 ArrayState state_from_file(const ArrayFileData& data) {
     ArrayState st;
@@ -299,22 +325,16 @@ std::string format_report(const ArrayState& st, const std::string& file, ReportF
 int run_report(const CliResult& cli, std::FILE* out, std::FILE* err) {
     ArrayFileData data;
     if (!read_checked(cli.file, data, err)) return 1;
-    std::string text = format_report(state_from_file(data), cli.file, cli.format);
+    ArrayState st = state_from_file(data);
+    std::string text = format_report(st, cli.file, cli.format);
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "darock: cannot write the report\n");
         return 1;
     }
-    return 0;
-}
-
-int run_pattern(const CliResult& cli, std::FILE* err) {
-    ArrayFileData data;
-    if (!read_checked(cli.file, data, err)) return 1;
-    ArrayState st = state_from_file(data);
-    std::ostringstream svg;
-    write_pattern_svg(st, svg);
-    if (write_file_safely(cli.svg_out, svg.str()) != WriteResult::kOk) {
-        std::fprintf(err, "darock: %s: cannot write the picture\n", cli.svg_out.c_str());
+    // A flagged tower value leaves the pattern and the tables not computed: a failure.
+    if (st.towers > 0 && first_incomplete_tower(st) != 0) {
+        std::fprintf(err, "darock: %s: %s: no pattern\n", cli.file.c_str(),
+                     missing_tower_value(st).c_str());
         return 1;
     }
     return 0;

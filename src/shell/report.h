@@ -1,5 +1,4 @@
-// The commands that work without a terminal: the printed report of an array data file and
-// the SVG picture of its pattern.
+// The report of an array data file, printed without a terminal.
 #pragma once
 
 #include <cstdio>
@@ -18,9 +17,12 @@ ArrayState state_from_file(const ArrayFileData& data);
 // The report of a state in one of the formats; the file name is printed in its heading.
 std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format);
 
-// `darock report FILE` and `darock pattern FILE --svg OUT`: 0 on success; 1 with a message
-// on `err` when the file cannot be read, is refused, or the picture cannot be written.
+// `darock report FILE`: 0 on success; 1 with a message on `err` when the file cannot be
+// read or is refused, the report cannot be written, or a flagged tower value leaves the
+// pattern not computed (the report is printed all the same).
 int run_report(const CliResult& cli, std::FILE* out, std::FILE* err);
-int run_pattern(const CliResult& cli, std::FILE* err);
+
+// Reads an array data file for a command: false with the reason on `err`.
+bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err);
 
 }  // namespace darock
