@@ -1,14 +1,17 @@
-// What every routine works on: the one console and the one array state of the run.
+// What every routine works on: the one console and the one array state of the run, and
+// the licence of the array when one is known (a station file's pattern).
 #pragma once
 
 #include "console/console.h"
 #include "model/array_state.h"
+#include "model/licence.h"
 
 namespace darock {
 
 struct App {
     Console& con;
     ArrayState& st;
+    const Licence* licence = nullptr;  // none: the P view shows the relative pattern
 };
 
 }  // namespace darock
