@@ -364,4 +364,27 @@ Tabulation tabulate(const LicensedPattern& p, double el, double step) {
     return t;
 }
 
+LicenceFigures licence_figures(const ArrayState& st, const Licence& lic) {
+    LicenceFigures f;
+    LicResult r = make_licensed(pattern_input(st, lic, false));
+    if (!r.ok) {
+        f.why = r.error;
+        return f;
+    }
+    if (r.p.k_from == KFrom::None) {
+        f.why = "no licensed RMS and no power";
+        return f;
+    }
+    Tabulation t = tabulate(r.p, 0.0, 360.0);
+    f.ok = true;
+    f.k_from = r.p.k_from;
+    f.k = r.p.k;
+    f.rms_th = t.rms_th;
+    f.rss = r.p.rss;
+    f.q = r.p.q0;
+    f.rms_std = t.rms_std;
+    f.rms_aug = t.rms_aug;
+    return f;
+}
+
 }  // namespace darock

@@ -114,4 +114,14 @@ struct Tabulation {
 
 Tabulation tabulate(const LicensedPattern& p, double el, double step);
 
+// The figures a report carries: k, where it came from, and the horizontal RMS figures.
+struct LicenceFigures {
+    bool ok = false;  // k is known
+    std::string why;  // when not: the licence is refused, or gives no k
+    KFrom k_from = KFrom::None;
+    double k = kNoValue, rms_th = kNoValue, rss = kNoValue, q = kNoValue;
+    double rms_std = kNoValue, rms_aug = kNoValue;
+};
+LicenceFigures licence_figures(const ArrayState& st, const Licence& lic);
+
 }  // namespace darock

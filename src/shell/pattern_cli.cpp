@@ -247,9 +247,7 @@ nlohmann::json json_sig4(double v) {
 std::string location_utf8(const ArrayState& st) {
     std::string loc(st.location, strnlen(st.location, kLocationLen));
     while (!loc.empty() && loc.back() == ' ') loc.pop_back();
-    std::string s;
-    for (char c : loc) s += cp437_utf8(static_cast<uint8_t>(c));
-    return s;
+    return cp437_to_utf8(loc);
 }
 
 const char* k_from_name(KFrom k) {

@@ -1,5 +1,6 @@
 #include "shell/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "insight/envelope.h"
 #include "insight/pattern.h"
 #include "insight/sensitivity.h"
+#include "pattern/licensed.h"
 
 namespace darock {
 
@@ -76,7 +78,20 @@ struct Sections {
     PatternSummary pattern;
     SensTable table;
     Envelope envelope;
+    LicenceFigures licence;  // not ok without a licence
 };
+
+// An RMS to 4 significant figures, as licences state it.
+int sig4_decimals(double v) {
+    if (!(v > 0.0) || !std::isfinite(v)) return 1;
+    return std::max(0, 3 - static_cast<int>(std::floor(std::log10(v))));
+}
+std::string sig4(double v) {
+    return std::isfinite(v) ? strprintf("%.*f", sig4_decimals(v), v) : "";
+}
+const char* k_from_name(KFrom k) {
+    return k == KFrom::Rms ? "rms" : k == KFrom::Power ? "power" : "none";
+}
 
 std::string text_report(const Sections& s, const std::string& file) {
     const ArrayState& st = s.st;
@@ -116,6 +131,20 @@ std::string text_report(const Sections& s, const std::string& file) {
         for (const auto& n : s.pattern.minima)
             o << strprintf("  %-7s %.4f at %.1f deg, %s\n", is_null(n) ? "null" : "minimum",
                            n.value, shown_bearing(n.az), depth_text(n).c_str());
+    }
+    o << "\nLicensed pattern, mV/m at 1 km\n";
+    const LicenceFigures& lf = s.licence;
+    if (!lf.ok) {
+        o << "  k not known: " << (lf.why.empty() ? "no licence" : lf.why) << "\n";
+    } else {
+        o << strprintf("  k %.4f, from %s\n", lf.k,
+                       lf.k_from == KFrom::Rms ? "the licensed theoretical RMS"
+                                               : "the power and the loss resistance");
+        o << "  theoretical RMS " << sig4(lf.rms_th) << ", RSS " << strprintf("%.2f", lf.rss);
+        if (std::isfinite(lf.q))
+            o << ", Q " << strprintf("%.2f", lf.q) << ", standard RMS " << sig4(lf.rms_std);
+        if (std::isfinite(lf.rms_aug)) o << ", augmented RMS " << sig4(lf.rms_aug);
+        o << "\n";
     }
     o << "\nSensitivity: change of each point's field, percent, for one step of one control\n";
     if (!s.table.data.ok) {
@@ -176,6 +205,13 @@ std::string csv_report(const Sections& s, const std::string& file) {
     for (const auto& n : s.pattern.minima)
         o << num(shown_bearing(n.az), 1) << "," << num(n.value, 4) << "," << num(n.depth_db, 1)
           << "," << (is_null(n) ? "yes" : "no") << "\n";
+    o << "\nlicence,k,k_from,rms_theoretical,rss,q,rms_standard,rms_augmented\n";
+    if (s.licence.ok) {
+        const LicenceFigures& lf = s.licence;
+        o << "licensed," << num(lf.k, 6) << "," << k_from_name(lf.k_from) << "," << sig4(lf.rms_th)
+          << "," << num(lf.rss, 2) << "," << num(lf.q, 2) << "," << sig4(lf.rms_std) << ","
+          << sig4(lf.rms_aug) << "\n";
+    }
     o << "\ncontrol";
     for (int m : s.table.data.mps) o << ",mp" << m << "_pct";
     o << "\n";
@@ -240,6 +276,18 @@ std::string json_report(const Sections& s, const std::string& file) {
     } else {
         doc["pattern"] = nullptr;
     }
+    if (s.licence.ok) {
+        const LicenceFigures& lf = s.licence;
+        doc["licence"] = {{"k", json_num(lf.k, 6)},
+                          {"k_from", k_from_name(lf.k_from)},
+                          {"rms_theoretical", json_num(lf.rms_th, sig4_decimals(lf.rms_th))},
+                          {"rss", json_num(lf.rss, 2)},
+                          {"q", json_num(lf.q, 2)},
+                          {"rms_standard", json_num(lf.rms_std, sig4_decimals(lf.rms_std))},
+                          {"rms_augmented", json_num(lf.rms_aug, sig4_decimals(lf.rms_aug))}};
+    } else {
+        doc["licence"] = nullptr;
+    }
     Json sens = Json::array();
     if (s.table.data.ok)
         for (const SensRow& row : s.table.rows) {
@@ -294,8 +342,10 @@ ArrayState state_from_file(const ArrayFileData& data) {
     return st;
 }
 
-std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format) {
-    Sections s{st, summarize_pattern(st, Towers::Reference), sens_table(st), tol_envelope(st)};
+std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
+                          const Licence* lic) {
+    Sections s{st, summarize_pattern(st, Towers::Reference), sens_table(st), tol_envelope(st), {}};
+    if (lic && first_incomplete_tower(st) == 0) s.licence = licence_figures(st, *lic);
     switch (format) {
         case ReportFormat::Csv:
             return csv_report(s, file);

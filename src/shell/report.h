@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/array_state.h"
+#include "model/licence.h"
 #include "shell/cli.h"
 
 namespace darock {
@@ -15,7 +16,10 @@ struct ArrayFileData;
 ArrayState state_from_file(const ArrayFileData& data);
 
 // The report of a state in one of the formats; the file name is printed in its heading.
-std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format);
+// With a licence whose k is known (a station file's pattern), the report carries k and the
+// RMS figures of the licensed patterns too.
+std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
+                          const Licence* lic = nullptr);
 
 // `darock report FILE`: 0 on success; 1 with a message on `err` when the file cannot be
 // read or is refused, the report cannot be written, or a flagged tower value leaves the

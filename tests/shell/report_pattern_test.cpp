@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/array_file.h"
+#include "model/licence.h"
 #include "shell/cli.h"
 #include "shell/report.h"
 #include "support/temp_files.h"
@@ -123,6 +124,56 @@ TEST(ReportMinima, ShallowMinimaCarryTheirDepthAndAreNoNulls) {
     }
     std::string csv = format_report(st, "s.dat", ReportFormat::Csv);
     EXPECT_NE(csv.find("\n41.4,0.8000,3.5,no\n"), std::string::npos) << csv;
+}
+
+// The rules' three towers in line, their heights, 5 kW, 685 mV/m and the three
+// augmentations of their worked example.
+const char* const kThreeTowers =
+    "Three towers in line\r\n 3\r\n 0\r\n"
+    " 1.000\r\n 1.890\r\n 1.000\r\n"
+    "-128.5\r\n   0.0\r\n 128.5\r\n"
+    "   0.0\r\n 285.0\r\n 285.0\r\n"
+    "   0.0\r\n 110.0\r\n 220.0\r\n"
+    " 0\r\n 0\r\n 0\r\n";
+
+TEST(ReportLicence, CarriesKAndTheRmsFigures) {
+    ArrayState st = parsed(kThreeTowers);
+    Licence lic;
+    lic.height[1] = {TowerForm::Plain, 120, 0, 0, 0};
+    lic.height[2] = {TowerForm::TopLoaded, 120, 20, 0, 0};
+    lic.height[3] = {TowerForm::Sectionalized, 120, 20, 220, 15};
+    lic.power_kw = 5.0;
+    lic.rms_mv_m = 685.0;
+    lic.augs = {{110, 40, 1300}, {240, 50, 52}, {250, 10, 130}};
+    std::string text = format_report(st, "t.dat", ReportFormat::Text, &lic);
+    EXPECT_NE(text.find("k 323.5852, from the licensed theoretical RMS\n"), std::string::npos)
+        << text;
+    // 719.63 and 721.19 to 4 significant figures.
+    EXPECT_NE(text.find("theoretical RMS 685.0, RSS 763.83, Q 22.36, standard RMS 719.6, "
+                        "augmented RMS 721.2\n"),
+              std::string::npos)
+        << text;
+    nlohmann::json j = nlohmann::json::parse(format_report(st, "t.dat", ReportFormat::Json, &lic));
+    EXPECT_EQ(j["licence"]["k"].get<double>(), 323.585202);
+    EXPECT_EQ(j["licence"]["k_from"], "rms");
+    EXPECT_EQ(j["licence"]["rms_standard"].get<double>(), 719.6);
+    EXPECT_EQ(j["licence"]["rms_augmented"].get<double>(), 721.2);
+    std::string csv = format_report(st, "t.dat", ReportFormat::Csv, &lic);
+    EXPECT_NE(csv.find("\nlicensed,323.585202,rms,685.0,763.83,22.36,719.6,721.2\n"),
+              std::string::npos)
+        << csv;
+
+    // From the power alone: the rules' derived k of 374.199 with 1 ohm in each tower.
+    lic.rms_mv_m = kNoValue;
+    lic.augs.clear();
+    text = format_report(st, "t.dat", ReportFormat::Text, &lic);
+    EXPECT_NE(text.find("k 374.19"), std::string::npos) << text;
+    EXPECT_NE(text.find("from the power and the loss resistance"), std::string::npos) << text;
+
+    text = format_report(st, "t.dat", ReportFormat::Text);
+    EXPECT_NE(text.find("k not known: no licence"), std::string::npos) << text;
+    j = nlohmann::json::parse(format_report(st, "t.dat", ReportFormat::Json));
+    EXPECT_TRUE(j["licence"].is_null());
 }
 
 }  // namespace
