@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
+#include "station/logbook_view.h"
 #include "station/record.h"
 #include "station/station_db.h"
 #include "station/station_pattern.h"
@@ -645,41 +646,6 @@ int station_show(const Args& a, std::FILE* out, std::FILE* err) {
 
 // --- log -------------------------------------------------------------------------------
 
-std::string set_text(const ReadingSet& r) {
-    nlohmann::json v = nlohmann::json::parse(r.verdict_json, nullptr, false);
-    auto num = [](const nlohmann::json& x, const char* fmt) {
-        return x.is_number() ? strprintf(fmt, x.get<double>()) : std::string("-");
-    };
-    std::string s = r.time + "  " + r.pattern + "  " + r.verdict;
-    if (r.common_point_a) s += strprintf("  common point %.3f A", *r.common_point_a);
-    if (!r.note.empty()) s += "  note: " + r.note;
-    s += "\n";
-    if (v.is_object() && !v["mps"].empty()) {
-        s += "  MP   FIELD   LIMIT  % LIMIT   /REF  VERDICT\n";
-        for (const auto& m : v["mps"])
-            s += strprintf("  %-3d %7.2f %7s %8s %6s  %s\n", m["mp"].get<int>(),
-                           m["field_mv_m"].get<double>(), num(m["limit_mv_m"], "%.2f").c_str(),
-                           num(m["pct_of_limit"], "%.1f").c_str(),
-                           num(m["ratio_to_reference"], "%.3f").c_str(),
-                           m["verdict"].get<std::string>().c_str());
-    }
-    if (v.is_object() && !v["towers"].empty()) {
-        s += "  TWR  RATIO   DEV %   PHASE  DEV DEG  VERDICT\n";
-        for (const auto& t : v["towers"])
-            s += strprintf(
-                "  %-3d %6s %7s %7s %8s  %s\n", t["tower"].get<int>(),
-                num(t["ratio"], "%.3f").c_str(), num(t["ratio_dev_pct"], "%+.1f").c_str(),
-                num(t["phase_deg"], "%.1f").c_str(), num(t["phase_dev_deg"], "%+.1f").c_str(),
-                t["verdict"].get<std::string>().c_str());
-    }
-    if (!r.solve_json.empty()) {
-        nlohmann::json sv = nlohmann::json::parse(r.solve_json, nullptr, false);
-        if (sv.is_object() && sv.contains("verdict"))
-            s += "  solver: " + sv["verdict"].get<std::string>() + "\n";
-    }
-    return s;
-}
-
 int log_add(const Args& a, std::FILE* out, std::FILE* err) {
     if (a.positional.size() != 2) return usage(err, "log add needs exactly one FILE", kLogHelp);
     ReadingSet r;
@@ -714,7 +680,7 @@ int log_add(const Args& a, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), why.c_str());
         return kRefused;
     }
-    int rc = write_out(out, err, set_text(r));
+    int rc = write_out(out, err, reading_set_text(r));
     if (rc != kOk) return rc;
     return r.verdict == "in_tolerance" ? kOk : kNotInTolerance;
 }
@@ -837,7 +803,7 @@ int log_show(const Args& a, std::FILE* out, std::FILE* err) {
         return write_out(out, err, nlohmann::json{{"readings", list}}.dump(2) + "\n");
     }
     std::string t;
-    for (const ReadingSet& r : sets) t += set_text(r);
+    for (const ReadingSet& r : sets) t += reading_set_text(r);
     if (sets.empty()) t = "No reading sets.\n";
     return write_out(out, err, t);
 }
