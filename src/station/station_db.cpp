@@ -187,7 +187,11 @@ bool is_busy(int rc) {
 
 // A change can be made when the file and its directory (for the rollback journal) may be
 // written.
+// A file without any write permission bit counts as read-only even for root, whom access()
+// would let write it: the owner has marked it so.
 bool writable(const std::string& path) {
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) != 0 || (sb.st_mode & 0222) == 0) return false;
     if (::access(path.c_str(), W_OK) != 0) return false;
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
     if (dir.empty()) dir = ".";
