@@ -374,9 +374,9 @@ namespace darock {
 namespace {
 
 // The 95 % points of the chi-square distribution for 0 to 10 degrees of freedom (the
-// standard table). With none (as many readings as controls) only an exact answer passes:
-// a chi-square below 0.01 stands for exact.
-constexpr double kChi2Pass[] = {0.01,   3.841,  5.991,  7.815,  9.488, 11.070,
+// standard table). With none left (as many readings as controls) the test is made as with
+// one: the answers are held within the drift limits, and one at a limit need not be exact.
+constexpr double kChi2Pass[] = {3.841,  3.841,  5.991,  7.815,  9.488, 11.070,
                                 12.592, 14.067, 15.507, 16.919, 18.307};
 
 double chi2_limit(int dof) {
@@ -456,9 +456,10 @@ struct Fit {
     }
 
     // Unknown k differs between the answers by more than a tenth of a percent or degree
-    // and more than twice a's uncertainty.
+    // and more than twice the uncertainty of either (an unfitted control is exactly 0).
     bool differs_at(const Cand& a, const Cand& b, int k) const {
-        double tol = std::max(k % 2 ? 0.1 / ArrayState::rad : 0.001, 2.0 * sigma_of(a, k));
+        double tol = std::max(
+            {k % 2 ? 0.1 / ArrayState::rad : 0.001, 2.0 * sigma_of(a, k), 2.0 * sigma_of(b, k)});
         return std::fabs(a.x[k] - b.x[k]) > tol;
     }
     bool distinct(const Cand& a, const Cand& b) const {
@@ -648,35 +649,76 @@ SolveResult solve_verdict(const ArrayState& st, const MpReadings& readings,
         return res;
     }
 
-    // The simplest explanation first: one control, then two, then all; the first level
-    // with an answer whose chi-square passes its 95 % point gives the verdict.
-    auto judge = [&](std::vector<Cand>& cands, int m) {
-        int dof = n - m;
-        double lim = chi2_limit(dof);
-        const Cand* best = nullptr;
-        for (const Cand& c : cands) {
-            if (c.chi2 < overall.chi2) overall = c;
-            if (c.chi2 <= lim && (!best || c.chi2 < best->chi2)) best = &c;
+    // The explanations of one control, of two, and of all (when there are readings
+    // enough), each searched within the drift limits; a level is searched only when it
+    // could hold the answer or a rival to it (see below).
+    std::vector<Cand> cands, single_best(p.n);
+    for (int k = 0; k < p.n; ++k) {
+        single_best[k].x = Vec::Zero(p.n);
+        single_best[k].cost = INFINITY;
+        for (Cand& c : f.singles(k)) {
+            if (c.cost < single_best[k].cost) single_best[k] = c;
+            cands.push_back(std::move(c));
         }
-        if (!best) return false;
+    }
+    auto best_passing_aic = [&] {
+        double lowest = INFINITY;
+        int size = 0;
+        for (const Cand& c : cands) {
+            int m = static_cast<int>(c.free.size());
+            if (c.chi2 <= chi2_limit(n - m) && (size == 0 || m <= size)) {
+                if (m < size) lowest = INFINITY;
+                size = m;
+                lowest = std::min(lowest, c.chi2 + 2.0 * m);
+            }
+        }
+        return lowest;
+    };
+    if (p.n > 2 && n >= 2 && 4.0 <= best_passing_aic() + kAsGoodChi2)
+        for (int a = 0; a < p.n; ++a)
+            for (int b = a + 1; b < p.n; ++b)
+                for (Cand& c : f.pairs(a, b, single_best[a].x[a], single_best[b].x[b]))
+                    cands.push_back(std::move(c));
+    if (n >= p.n && 2.0 * p.n <= best_passing_aic() + kAsGoodChi2)
+        for (Cand& c : f.full(single_best)) cands.push_back(std::move(c));
+
+    // The simplest explanation that the meter accuracy allows: one control, then two,
+    // then all; the smallest set with an answer whose chi-square passes the 95 % point
+    // for its degrees of freedom gives the best answer of that set. Any answer, of that
+    // size or larger, whose Akaike information criterion (chi-square + 2 per control) is
+    // within 2 of the best's and whose controls differ from it by more than their
+    // uncertainties fits as well: the readings cannot choose between them.
+    auto controls = [](const Cand& c) { return static_cast<int>(c.free.size()); };
+    auto passes = [&](const Cand& c) { return c.chi2 <= chi2_limit(n - controls(c)); };
+    auto aic = [&](const Cand& c) { return c.chi2 + 2.0 * controls(c); };
+    const Cand* best = nullptr;
+    for (const Cand& c : cands) {
+        if (c.chi2 < overall.chi2) overall = c;
+        if (!passes(c)) continue;
+        if (!best || controls(c) < controls(*best) ||
+            (controls(c) == controls(*best) && c.chi2 < best->chi2))
+            best = &c;
+    }
+    if (best) {
         Cand b = *best;
         f.finish(b);
+        const int m = controls(b);
         std::vector<Cand> rivals;
         for (const Cand& c : cands) {
-            if (!(c.chi2 <= lim && c.chi2 <= b.chi2 + kAsGoodChi2) || !f.distinct(b, c)) continue;
-            bool seen = false;
-            for (const Cand& o : rivals) seen = seen || !f.distinct(o, c);
-            if (seen) continue;
+            if (!passes(c) || aic(c) > aic(b) + kAsGoodChi2) continue;
             Cand cc = c;
             f.finish(cc);
-            rivals.push_back(cc);
+            if (!f.distinct(b, cc)) continue;
+            bool seen = false;
+            for (const Cand& o : rivals) seen = seen || !f.distinct(o, cc);
+            if (!seen) rivals.push_back(cc);
         }
         auto dist = [&](const Cand& c) { return (c.x - b.x).squaredNorm(); };
         std::sort(rivals.begin(), rivals.end(),
                   [&](const Cand& u, const Cand& v) { return dist(u) > dist(v); });
         res.answer = f.answer_of(b);
-        res.degrees_of_freedom = dof;
-        res.chi_square_limit = lim;
+        res.degrees_of_freedom = n - m;
+        res.chi_square_limit = chi2_limit(n - m);
         for (const Cand& c : rivals) res.alternatives.push_back(f.answer_of(c));
         if (b.weak) {
             res.verdict = Verdict::Ambiguous;
@@ -686,7 +728,7 @@ SolveResult solve_verdict(const ArrayState& st, const MpReadings& readings,
             f.helpful(res, b.x, b.weak_dir);
         } else if (!rivals.empty()) {
             res.verdict = Verdict::Ambiguous;
-            res.why = AmbiguousWhy::Alternatives;
+            res.why = n < p.n ? AmbiguousWhy::TooFew : AmbiguousWhy::Alternatives;
             for (int k = 0; k < p.n; ++k)
                 if (f.differs_at(b, rivals[0], k)) res.confounded.push_back(control_of(k));
             f.helpful(res, b.x, rivals[0].x - b.x);
@@ -697,31 +739,12 @@ SolveResult solve_verdict(const ArrayState& st, const MpReadings& readings,
                 res.delta_ph[t] = b.x[2 * (t - 2) + 1] * ArrayState::rad;
             }
         }
-        return true;
-    };
-
-    std::vector<Cand> level, single_best(p.n);
-    for (int k = 0; k < p.n; ++k) {
-        single_best[k].x = Vec::Zero(p.n);
-        single_best[k].cost = INFINITY;
-        for (Cand& c : f.singles(k)) {
-            if (c.cost < single_best[k].cost) single_best[k] = c;
-            level.push_back(std::move(c));
-        }
-    }
-    if (n >= 1 && judge(level, 1)) return res;
-    if (p.n > 2 && n >= 2) {
-        level.clear();
-        for (int a = 0; a < p.n; ++a)
-            for (int b = a + 1; b < p.n; ++b)
-                for (Cand& c : f.pairs(a, b, single_best[a].x[a], single_best[b].x[b]))
-                    level.push_back(std::move(c));
-        if (judge(level, 2)) return res;
+        return res;
     }
     if (n >= p.n) {
-        level = f.full(single_best);
-        if (judge(level, p.n)) return res;
         res.verdict = Verdict::NotArrayAlone;
+        res.degrees_of_freedom = n - p.n;
+        res.chi_square_limit = chi2_limit(n - p.n);
     } else {
         // Fewer readings than unknowns: all the controls together might explain them, in
         // more ways than one.
