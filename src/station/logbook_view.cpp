@@ -131,7 +131,9 @@ std::string reading_set_text(const ReadingSet& r) {
     }
     if (!r.solve_json.empty()) {
         nlohmann::json sv = nlohmann::json::parse(r.solve_json, nullptr, false);
-        if (sv.is_object() && sv.contains("verdict") && sv["verdict"].is_string())
+        if (sv.is_object() && sv.contains("line") && sv["line"].is_string())
+            s += "  Solver: " + sv["line"].get<std::string>() + "\n";
+        else if (sv.is_object() && sv.contains("verdict") && sv["verdict"].is_string())
             s += "  Solver: " + sv["verdict"].get<std::string>() + "\n";
     }
     return s;
