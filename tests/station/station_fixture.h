@@ -126,6 +126,49 @@ inline std::string sqlite3_tool(const std::string& db, const std::string& sql,
     return text;
 }
 
+// Another program holding the station file's write lock: the sqlite3 program inside BEGIN
+// IMMEDIATE until release() (or the end of the object) closes its input.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::string& db) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execlp("sqlite3", "sqlite3", "-batch", db.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        in_ = in[1];
+        const char sql[] = "BEGIN IMMEDIATE;\nSELECT 'held';\n";
+        if (write(in_, sql, sizeof sql - 1) < 0) return;
+        // Blocks until the lock is really held.
+        std::string got;
+        char c;
+        while (got.find("held") == std::string::npos && read(out[0], &c, 1) == 1) got += c;
+        held_ = got.find("held") != std::string::npos;
+        close(out[0]);
+    }
+    ~LockHolder() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (in_ >= 0) close(in_);
+        in_ = -1;
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    bool held_ = false;
+};
+
 // A station file in `dir` made with the commands, with the example licence values:
 // MP limits 9.50, 5.20 (MP 3 none), monitor values 1.000/0.0, 1.890/128.5, 1.000/-103.0.
 inline std::string example_station(const TempDir& dir, const std::string& name = "K.darock") {
