@@ -41,7 +41,7 @@ TEST(StationScreens, StartShowsTheCallSignAndFirstPattern) {
     StationHarness h;
     ASSERT_TRUE(h.open(f));
     EXPECT_EQ(h.text(13, 3, 9), "KDAR  DAY");
-    EXPECT_EQ(h.text(13, 2, 35), f.substr(0, 35));
+    EXPECT_EQ(h.text(13, 2, static_cast<int>(f.size())), f);
     EXPECT_EQ(h.text(50, 2, 9), "         ");
     // The pattern's array is on the screen: tower 2's field ratio, MP 2's azimuth.
     EXPECT_EQ(h.text(tower_x(2), kFldRow, 8), "   1.890");
