@@ -12,6 +12,7 @@
 #include "shell/main_loop.h"
 #include "shell/pattern_cli.h"
 #include "shell/report.h"
+#include "shell/station_cli.h"
 
 #ifdef DAROCK_HAVE_TERMINAL
 #include "console/terminal_backend.h"
@@ -20,6 +21,12 @@
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "pattern")
         return darock::run_pattern(argc, argv, stdout, stderr);
+    if (argc > 1 && std::strcmp(argv[1], "station") == 0)
+        return darock::run_station(argc - 1, argv + 1, stdout, stderr);
+    if (argc > 1 && std::strcmp(argv[1], "log") == 0)
+        return darock::run_log(argc - 1, argv + 1, stdout, stderr);
+    if (argc > 1 && std::strcmp(argv[1], "trend") == 0)
+        return darock::run_trend(argc - 1, argv + 1, stdout, stderr);
     darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);
     if (cli.exit_now) return cli.status;
     if (cli.mode == darock::CliMode::Report) return darock::run_report(cli, stdout, stderr);

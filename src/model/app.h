@@ -8,10 +8,14 @@
 
 namespace darock {
 
+struct StationSession;
+
 struct App {
     Console& con;
     ArrayState& st;
     const Licence* licence = nullptr;  // none: the P view shows the relative pattern
+    // The station file the program has open, or none; owned by the main loop.
+    StationSession* station = nullptr;
 };
 
 }  // namespace darock

@@ -13,6 +13,7 @@ constexpr const char* kUsage =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
+    "       darock station|log|trend ... (see darock station --help)\n"
     "       darock --help | --version\n";
 
 constexpr const char* kHelp =
@@ -30,6 +31,7 @@ constexpr const char* kHelp =
     "                  tolerance envelope; --format text (default), csv or json\n"
     "  pattern FILE    the pattern in mV/m at 1 km as a table (--table) or an SVG\n"
     "                  picture (--svg OUT.svg); darock pattern --help for its options\n"
+    "  station, log, trend  the station file: licence, logbook, trends (each --help)\n"
     "\n"
     "Keys at the main prompt:\n"
     "  L  location        D  tower data        M  monitoring point data\n"
