@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/phasor.h"
+#include "analysis/vector_calc.h"
 #include "console/cp437.h"
 #include "model/array_state.h"
 #include "pattern/licensed.h"
@@ -295,6 +296,20 @@ double db_fraction(double v, double scale) {
     return std::clamp(1.0 + db / kDbRange, 0.0, 1.0);
 }
 
+MpLimit mp_limit_of(const ArrayState& st, const Licence& lic, double k, int m) {
+    MpLimit r;
+    r.limit = lic.mp_limit[m];
+    // A reference below 1e-9 of the pattern's largest field is a zero: no ratio to it.
+    double ref = st.e_fld[m];
+    bool usable = st.mp_dat[m] == 0 && ref > 0.0 && st.mp_fld[m] > 0.0 &&
+                  first_incomplete_tower(st) == 0 &&
+                  ref > 1e-9 * summarize_pattern(st, Towers::Reference).max.value;
+    if (!usable) return r;
+    r.field = st.mp_fld[m] * resultant(st, m) / ref;
+    if (std::isfinite(r.limit)) r.limit_1km = k * ref * r.limit / st.mp_fld[m];
+    return r;
+}
+
 std::string missing_tower_value(const ArrayState& st) {
     if (st.towers <= 0) return "no towers";
     struct Bit {
@@ -414,9 +429,13 @@ std::string write_pattern_svg(const ArrayState& st, std::ostream& o, const SvgLi
         if (have_std) scale = std::max(scale, f.std);
         if (have_aug) scale = std::max(scale, f.aug);
     }
-    for (int m = 1; m <= st.mps; ++m)
-        if (!(st.mp_dat[m] & kMissMpAz) && std::isfinite(sl.lic->mp_limit[m]))
-            scale = std::max(scale, sl.lic->mp_limit[m]);
+    // The limits stand on the ground: drawn on the horizontal pattern only.
+    std::vector<MpLimit> limits(st.mps + 1);
+    for (int m = 1; m <= st.mps; ++m) {
+        limits[m] = mp_limit_of(st, *sl.lic, lp.k, m);
+        if (el == 0.0 && std::isfinite(limits[m].limit_1km))
+            scale = std::max(scale, limits[m].limit_1km);
+    }
     p.scale = scale > 0.0 ? scale : 1.0;
 
     begin_page(st, p, 1, "Pattern in mV/m at 1 km", o);
@@ -433,9 +452,8 @@ std::string write_pattern_svg(const ArrayState& st, std::ostream& o, const SvgLi
     // Each limit as a bar across its monitoring point's bearing.
     o << "<g id=\"limits\" stroke=\"#000000\" stroke-width=\"2\">\n";
     for (int m = 1; m <= st.mps; ++m) {
-        double lim = sl.lic->mp_limit[m];
-        if ((st.mp_dat[m] & kMissMpAz) || !std::isfinite(lim)) continue;
-        double az = st.mp_az[m], rr = p.radius(lim);
+        if (el != 0.0 || !std::isfinite(limits[m].limit_1km)) continue;
+        double az = st.mp_az[m], rr = p.radius(limits[m].limit_1km);
         double dx = 7.0 * std::cos(az * kPi / 180.0), dy = 7.0 * std::sin(az * kPi / 180.0);
         o << "<line x1=\"" << num(p.x(az, rr) - dx) << "\" y1=\"" << num(p.y(az, rr) - dy)
           << "\" x2=\"" << num(p.x(az, rr) + dx) << "\" y2=\"" << num(p.y(az, rr) + dy) << "\"/>\n";
@@ -472,13 +490,15 @@ std::string write_pattern_svg(const ArrayState& st, std::ostream& o, const SvgLi
     bool any_mp = false;
     for (int m = 1; m <= st.mps; ++m) {
         if (st.mp_dat[m] & kMissMpAz) continue;
-        if (!any_mp) text_line(o, x, y += 30.0, "MP: theoretical / limit", " font-weight=\"bold\"");
+        if (!any_mp) text_line(o, x, y += 30.0, "MP: field / limit, mV/m", " font-weight=\"bold\"");
         any_mp = true;
-        double lim = sl.lic->mp_limit[m];
+        const MpLimit& ml = limits[m];
         text_line(o, x, y += 18.0,
                   "MP " + std::to_string(m) + "  " + deg(st.mp_az[m]) + "  " +
-                      num(fields(st.mp_az[m]).th, 2) + " / " +
-                      (std::isfinite(lim) ? num(lim, 2) : std::string("none")));
+                      (std::isfinite(ml.field) ? num(ml.field, 2) : std::string("-")) + " / " +
+                      (std::isfinite(ml.limit) ? num(ml.limit, 2) : std::string("none")) +
+                      (ml.over() ? "  OVER" : ""),
+                  ml.over() ? " fill=\"#c00000\"" : "");
     }
     o << "</g>\n</svg>\n";
     return "";

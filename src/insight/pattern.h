@@ -83,6 +83,20 @@ struct SvgLicence {
 };
 std::string write_pattern_svg(const ArrayState& st, std::ostream& out, const SvgLicence& lic);
 
+// Monitoring point m against its licensed limit. The limit is a field at the point, not at
+// 1 km: the point sees its field (mp_fld) when the array is at its reference, and a field
+// that scales with the resultant, as MP FLD on the analysis screen. So `field` is what
+// the point sees now (mp_fld * resultant / reference) and `limit_1km` the field toward its
+// bearing at 1 km at which it would reach the limit (k * reference * limit / mp_fld).
+// NaN where a value is missing, the reference is zero or there is no limit.
+struct MpLimit {
+    double field = kNoValue;
+    double limit = kNoValue;
+    double limit_1km = kNoValue;
+    bool over() const { return field > limit; }  // false when either is NaN
+};
+MpLimit mp_limit_of(const ArrayState& st, const Licence& lic, double k, int m);
+
 // The radius fraction (0 to 1) of a field on the decibel scale: the maximum at 1, kDbRange
 // below it and anything weaker at 0.
 inline constexpr double kDbRange = 40.0;

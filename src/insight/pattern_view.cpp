@@ -248,9 +248,13 @@ void draw_licensed(App& app, const LicensedPattern& lp, const ViewState& vs) {
         if (have_std) sc.top = std::max(sc.top, fl.std);
         if (have_aug) sc.top = std::max(sc.top, fl.aug);
     }
-    for (int m = 1; m <= st.mps; ++m)
-        if (!(st.mp_dat[m] & kMissMpAz) && std::isfinite(lic.mp_limit[m]))
-            sc.top = std::max(sc.top, lic.mp_limit[m]);
+    // The limits stand on the ground: marked on the horizontal pattern only.
+    std::vector<MpLimit> limits(st.mps + 1);
+    for (int m = 1; m <= st.mps; ++m) {
+        limits[m] = mp_limit_of(st, lic, lp.k, m);
+        if (vs.el == 0.0 && std::isfinite(limits[m].limit_1km))
+            sc.top = std::max(sc.top, limits[m].limit_1km);
+    }
     if (!(sc.top > 0.0) || !std::isfinite(sc.top)) sc.top = 1.0;
 
     // The adjusted curve only where it is not the reference, which then stays in sight.
@@ -268,10 +272,9 @@ void draw_licensed(App& app, const LicensedPattern& lp, const ViewState& vs) {
     draw_canvas(s, cv);
     // Each MP's limit where its bearing crosses it.
     for (int m = 1; m <= st.mps; ++m) {
-        double lim = lic.mp_limit[m];
-        if ((st.mp_dat[m] & kMissMpAz) || !std::isfinite(lim)) continue;
+        if (vs.el != 0.0 || !std::isfinite(limits[m].limit_1km)) continue;
         int col, row;
-        cell_at(st.mp_az[m], sc.radius(lim), col, row);
+        cell_at(st.mp_az[m], sc.radius(limits[m].limit_1km), col, row);
         if (col >= 1 && col <= kPlotDotsX && row >= 2 && row <= 24)
             s.at(col, row) = {kLimitMark, kBright};
     }
@@ -306,7 +309,8 @@ void draw_licensed(App& app, const LicensedPattern& lp, const ViewState& vs) {
     }
     put_text(s, p, 12, vs.db ? f("DB SCALE, 0 DB = %.2f", sc.top) : "LINEAR SCALE, mV/m");
 
-    // Each point's adjusted field on the ground against its limit.
+    // Each point's field now (MP FLD of the analysis screen) against its limit, in
+    // reverse video when above it.
     put_text(s, p, 14, " MP   DEG    FIELD    LIMIT");
     int r = 15;
     for (int m = 1; m <= st.mps && r <= 23; ++m, ++r) {
@@ -315,12 +319,11 @@ void draw_licensed(App& app, const LicensedPattern& lp, const ViewState& vs) {
             put_text(s, p, r, line);
             continue;
         }
-        double field = lp.k * relative_field(adj_in, st.mp_az[m], 0.0);
-        double lim = lic.mp_limit[m];
-        line += f(" %5.1f", shown_bearing(st.mp_az[m])) + f(" %8.2f", field);
-        line += std::isfinite(lim) ? f(" %8.2f", lim) : "         ";
-        bool over = std::isfinite(lim) && field > lim;
-        put_text(s, p, r, line, over ? kReverse : kNormal);
+        const MpLimit& ml = limits[m];
+        line += f(" %5.1f", shown_bearing(st.mp_az[m]));
+        line += std::isfinite(ml.field) ? f(" %8.2f", ml.field) : "         ";
+        line += std::isfinite(ml.limit) ? f(" %8.2f", ml.limit) : "         ";
+        put_text(s, p, r, line, ml.over() ? kReverse : kNormal);
     }
     put_text(s, p, 24, vs.db ? "D: LINEAR  " : "D: DB      ");
     put_text(s, p + 11, 24, lp.heights ? "UP/DOWN: ELEVATION" : "");

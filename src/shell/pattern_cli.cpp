@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
@@ -14,26 +15,31 @@
 #include "insight/pattern.h"
 #include "model/array_state.h"
 #include "pattern/licensed.h"
+#include "pattern/station_licence.h"
 #include "shell/report.h"
+#include "station/station_db.h"
+#include "station/station_pattern.h"
 
 namespace darock {
 
 namespace {
 
 constexpr const char* kPatternUsage =
-    "Usage: darock pattern FILE [--power KW] [--rms MV] [--loss OHMS]\n"
+    "Usage: darock pattern FILE [--pattern NAME] [--power KW] [--rms MV] [--loss OHMS]\n"
     "         [--height T=G | T=top:A,B | T=sect:A,B,C,D]... [--aug AZ/SPAN/MV]...\n"
     "         [--elevation DEG] [--step DEG] [--table [--format text|csv|json]]\n"
     "         [--svg OUT.svg [--db]]\n";
 
 constexpr const char* kPatternHelp =
     "\n"
-    "The pattern of an array data file in mV/m at 1 km: the theoretical pattern (its\n"
+    "The pattern of an array data file or a station file's pattern (--pattern NAME, the\n"
+    "first one by default) in mV/m at 1 km: the theoretical pattern (its\n"
     "constant k from --rms, the licensed theoretical RMS at 0 degrees elevation, or\n"
     "else from --power and a loss of --loss ohms in each tower, 1 by default), the\n"
     "standard pattern (Q from the power) and the augmented pattern. The options give\n"
-    "what an array data file does not hold.\n"
+    "what an array data file does not hold, and override what a station file holds.\n"
     "\n"
+    "  --pattern NAME    the station file's pattern\n"
     "  --power KW        nominal power, kW\n"
     "  --rms MV          licensed theoretical RMS, mV/m at 1 km\n"
     "  --loss OHMS       loss resistance in each tower for k from power (default 1)\n"
@@ -122,6 +128,7 @@ struct Parsed {
     Licence lic;  // only what the options give
     bool have_power = false, have_rms = false, have_loss = false;
     std::vector<int> height_towers;
+    std::string pattern_name;  // of a station file
 };
 
 Parsed parse(int argc, char** argv, std::FILE* out, bool& help) {
@@ -158,6 +165,9 @@ Parsed parse(int argc, char** argv, std::FILE* out, bool& help) {
             p.opt.table = true;
         } else if (a == "--db") {
             p.opt.db = have_db = true;
+        } else if (option("--pattern")) {
+            p.pattern_name = std::string(value);
+            if (p.pattern_name.empty()) throw Usage{"--pattern needs a name"};
         } else if (option("--power")) {
             p.lic.power_kw = positive("--power");
             p.have_power = true;
@@ -388,10 +398,43 @@ int run_pattern(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return 2;
     }
     const PatternOptions& opt = p.opt;
-    ArrayFileData data;
-    if (!read_checked(opt.file, data, err)) return 1;
-    ArrayState st = state_from_file(data);
-    Licence lic = p.lic;
+    ArrayState st;
+    Licence lic;
+    if (is_station_file(opt.file)) {
+        StationDb::Status status;
+        std::string why;
+        std::unique_ptr<StationDb> db = StationDb::open(opt.file, status, why);
+        std::vector<std::string> names;
+        if (!db || !db->pattern_names(names)) {
+            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(),
+                         db ? db->error().c_str() : why.c_str());
+            return 1;
+        }
+        std::string name = p.pattern_name.empty() && !names.empty() ? names[0] : p.pattern_name;
+        Pattern pat;
+        if (name.empty() || !db->load_pattern(name, pat)) {
+            std::fprintf(err, "darock: %s: no pattern '%s'\n", opt.file.c_str(), name.c_str());
+            return 1;
+        }
+        st = state_of(pat);
+        lic = licence_of(pat);
+        // The options over what the file holds.
+        if (p.have_power) lic.power_kw = p.lic.power_kw;
+        if (p.have_rms) lic.rms_mv_m = p.lic.rms_mv_m;
+        if (p.have_loss) lic.loss_ohms = p.lic.loss_ohms;
+        for (int t : p.height_towers) lic.height[t] = p.lic.height[t];
+        if (!p.lic.augs.empty()) lic.augs = p.lic.augs;
+    } else {
+        if (!p.pattern_name.empty()) {
+            std::fprintf(err, "darock: --pattern goes with a station file\n");
+            std::fputs(kPatternUsage, err);
+            return 2;
+        }
+        ArrayFileData data;
+        if (!read_checked(opt.file, data, err)) return 1;
+        st = state_from_file(data);
+        lic = p.lic;
+    }
     for (int t : p.height_towers)
         if (t > st.towers) {
             std::fprintf(err, "darock: --height: %s has no tower %d (it has %d)\n",

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
@@ -19,6 +20,9 @@
 #include "insight/pattern.h"
 #include "insight/sensitivity.h"
 #include "pattern/licensed.h"
+#include "pattern/station_licence.h"
+#include "station/station_db.h"
+#include "station/station_pattern.h"
 
 namespace darock {
 
@@ -358,10 +362,30 @@ std::string format_report(const ArrayState& st, const std::string& file, ReportF
 }
 
 int run_report(const CliResult& cli, std::FILE* out, std::FILE* err) {
-    ArrayFileData data;
-    if (!read_checked(cli.file, data, err)) return 1;
-    ArrayState st = state_from_file(data);
-    std::string text = format_report(st, cli.file, cli.format);
+    ArrayState st;
+    Licence lic;
+    const Licence* with = nullptr;
+    if (is_station_file(cli.file)) {
+        // A station file: its first pattern, with the licence that pattern holds.
+        StationDb::Status status;
+        std::string why;
+        std::unique_ptr<StationDb> db = StationDb::open(cli.file, status, why);
+        std::vector<std::string> names;
+        Pattern pat;
+        if (!db || !db->pattern_names(names) || names.empty() || !db->load_pattern(names[0], pat)) {
+            std::fprintf(err, "darock: %s: %s\n", cli.file.c_str(),
+                         db ? (names.empty() ? "no pattern" : db->error().c_str()) : why.c_str());
+            return 1;
+        }
+        st = state_of(pat);
+        lic = licence_of(pat);
+        with = &lic;
+    } else {
+        ArrayFileData data;
+        if (!read_checked(cli.file, data, err)) return 1;
+        st = state_from_file(data);
+    }
+    std::string text = format_report(st, cli.file, cli.format, with);
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "darock: cannot write the report\n");
         return 1;

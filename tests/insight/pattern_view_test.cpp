@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "console/keys.h"
@@ -216,7 +217,7 @@ TEST(PatternView, PFromTheMainPromptOpensItAndReturnsToThePrompt) {
 }
 
 // The rules' three towers in line with their heights, 5 kW and 685 mV/m, and one MP at
-// 105 degrees licensed at 1250 mV/m.
+// 105 degrees reading 100 mV/m at the reference, licensed at 110 mV/m.
 struct LicensedView {
     Harness h;
     Licence lic;
@@ -229,7 +230,7 @@ struct LicensedView {
         lic.height[3] = {TowerForm::Sectionalized, 120, 20, 220, 15};
         lic.power_kw = 5.0;
         lic.rms_mv_m = 685.0;
-        lic.mp_limit[1] = 1250.0;
+        lic.mp_limit[1] = 110.0;
         h.app.licence = &lic;
     }
 };
@@ -251,9 +252,15 @@ TEST(PatternView, LicensedPatternsInMillivoltsWithTheLimits) {
     EXPECT_EQ(at(50, 10, 20), "RSS 763.83  Q 22.36 ");
     EXPECT_EQ(at(50, 11, 14), "RMS STD. 719.6");
     EXPECT_EQ(at(50, 12, 18), "LINEAR SCALE, mV/m");
-    // MP 1 toward 105: 1225.30 theoretical, under its limit.
-    EXPECT_EQ(at(50, 15, 27), "  1 105.0  1225.30  1250.00");
+    // MP 1 toward 105 sees its reference field, 100, under its limit; the limit's mark
+    // stands where the pattern would put 110 there: 1225.30 * 1.1 = 1347.83 at 1 km, the
+    // largest field of the plot, so on its outer radius.
+    EXPECT_EQ(at(50, 15, 27), "  1 105.0   100.00   110.00");
     EXPECT_EQ(s.at(55, 15).attr, kNormal);
+    int col = static_cast<int>(std::floor(kPlotCx + kPlotRadius * std::sin(105 * M_PI / 180))) + 1;
+    int row =
+        2 + static_cast<int>(std::floor(kPlotCy - kPlotRadius * std::cos(105 * M_PI / 180))) / 2;
+    EXPECT_EQ(s.at(col, row).ch, kLimitMark);
     // Every curve drawn in its colour (the adjusted one only once it differs from the
     // reference), and the limit's mark on the MP's bearing.
     bool seen[16] = {};
