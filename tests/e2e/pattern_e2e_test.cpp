@@ -83,5 +83,35 @@ TEST(PatternE2E, DSwitchesThePatternViewToTheDecibelScaleAndBack) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(PatternE2E, AStationPatternOpensInMillivoltsAndUpStepsTheElevation) {
+    if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
+    TempDir dir;
+    testing::spit(dir / "three.dat", kThreeTowers);
+    std::string f = dir / "K.darock";
+    ASSERT_EQ(
+        run_command({DAROCK_BINARY, "station", "new", f, "--array", dir / "three.dat"}).status, 0);
+    ASSERT_EQ(run_command({DAROCK_BINARY, "station", "set", f, "--power", "5", "--rms", "685",
+                           "--height", "1=120", "--height", "2=top:120,20", "--height",
+                           "3=sect:120,20,220,15", "--mp-limit", "1=1300"})
+                  .status,
+              0);
+    Tmux t(80, 25, {DAROCK_BINARY, f}, dir.path.string(), {"TERM=xterm-256color"});
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("p");
+    ASSERT_TRUE(t.wait_row(1, " mV/m AT 1 KM  EL  0"));
+    ASSERT_TRUE(t.wait_for("K 323.5852 FROM RMS"));
+    ASSERT_TRUE(t.wait_for("  1 105.0  1225.30  1300.00"));
+    t.key("Up");
+    ASSERT_TRUE(t.wait_row(1, " mV/m AT 1 KM  EL  5"));
+    t.type("d");
+    ASSERT_TRUE(t.wait_for("DB SCALE, 0 DB = "));
+    t.key("Escape");
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("q");
+    ASSERT_TRUE(t.wait_for("DO YOU REALLY WANT TO QUIT"));
+    t.type("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace darock::e2e
