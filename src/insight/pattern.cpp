@@ -476,10 +476,7 @@ std::string write_pattern_svg(const ArrayState& st, std::ostream& o, const SvgLi
         o, x, y,
         "k " + num(lp.k, 4) + (lp.k_from == KFrom::Rms ? " (from the RMS)" : " (from power)"));
     Tabulation t = tabulate(lp, el, 360.0);
-    auto sig4 = [](double v) {
-        int d = v > 0.0 ? std::max(0, 3 - static_cast<int>(std::floor(std::log10(v)))) : 1;
-        return num(v, d);
-    };
+    auto sig4 = [](double v) { return num(v, sig4_decimals(v)); };
     text_line(o, x, y += 18.0, "Theoretical RMS " + sig4(t.rms_th));
     text_line(o, x, y += 18.0, "RSS " + num(lp.rss, 2));
     if (have_std) {

@@ -111,9 +111,8 @@ std::string f(const char* format, double v) {
 // An RMS to 4 significant figures, as licences state it.
 std::string sig4(double v) {
     if (!std::isfinite(v)) return "";
-    int d = v > 0.0 ? std::max(0, 3 - static_cast<int>(std::floor(std::log10(v)))) : 1;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    std::snprintf(buf, sizeof buf, "%.*f", sig4_decimals(v), v);
     return buf;
 }
 

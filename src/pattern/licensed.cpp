@@ -364,6 +364,15 @@ Tabulation tabulate(const LicensedPattern& p, double el, double step) {
     return t;
 }
 
+int sig4_decimals(double v) {
+    if (!std::isfinite(v) || v == 0.0) return 1;
+    double a = std::fabs(v);
+    int d = 3 - static_cast<int>(std::floor(std::log10(a)));
+    // 9999.6 rounds to 10000 at 0 decimals: one figure more, one decimal less.
+    if (d >= 0 && std::round(a * std::pow(10.0, d)) >= 10000.0) --d;
+    return std::max(0, d);
+}
+
 LicenceFigures licence_figures(const ArrayState& st, const Licence& lic) {
     LicenceFigures f;
     LicResult r = make_licensed(pattern_input(st, lic, false));

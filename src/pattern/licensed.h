@@ -114,6 +114,10 @@ struct Tabulation {
 
 Tabulation tabulate(const LicensedPattern& p, double el, double step);
 
+// The decimals that show v to 4 significant figures, as licences state RMS figures (at
+// least 0; 1 for zero and for no value).
+int sig4_decimals(double v);
+
 // The figures a report carries: k, where it came from, and the horizontal RMS figures.
 struct LicenceFigures {
     bool ok = false;  // k is known

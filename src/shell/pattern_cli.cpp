@@ -223,23 +223,13 @@ Parsed parse(int argc, char** argv, std::FILE* out, bool& help) {
 }
 
 // RMS figures to 4 significant figures, as licences state them.
-double sig4(double v) {
-    if (!std::isfinite(v) || v == 0.0) return v;
-    int decimals = 3 - static_cast<int>(std::floor(std::log10(std::fabs(v))));
-    double scale = std::pow(10.0, decimals);
-    return std::round(v * scale) / scale;
-}
-int sig4_decimals(double v) {
-    if (!std::isfinite(v) || v == 0.0) return 1;
-    return std::max(0, 3 - static_cast<int>(std::floor(std::log10(std::fabs(sig4(v))))));
-}
-std::string sig4_text(double v) {
-    if (!std::isfinite(v)) return "";
-    return strprintf("%.*f", sig4_decimals(v), sig4(v));
-}
 double round_to(double v, int decimals) {
     double scale = std::pow(10.0, decimals);
     return std::round(v * scale) / scale;
+}
+std::string sig4_text(double v) {
+    if (!std::isfinite(v)) return "";
+    return strprintf("%.*f", sig4_decimals(v), v);
 }
 std::string fixed(double v, int decimals) {
     if (!std::isfinite(v)) return "";
@@ -251,7 +241,7 @@ nlohmann::json json_num(double v, int decimals) {
 }
 nlohmann::json json_sig4(double v) {
     if (!std::isfinite(v)) return nullptr;
-    return sig4(v);
+    return round_to(v, sig4_decimals(v));
 }
 
 std::string location_utf8(const ArrayState& st) {

@@ -86,10 +86,6 @@ struct Sections {
 };
 
 // An RMS to 4 significant figures, as licences state it.
-int sig4_decimals(double v) {
-    if (!(v > 0.0) || !std::isfinite(v)) return 1;
-    return std::max(0, 3 - static_cast<int>(std::floor(std::log10(v))));
-}
 std::string sig4(double v) {
     return std::isfinite(v) ? strprintf("%.*f", sig4_decimals(v), v) : "";
 }

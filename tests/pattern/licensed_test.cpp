@@ -310,6 +310,15 @@ TEST(Licensed, HorizontalPlaneIsThePatternOfTheAnalysisToTheBit) {
         EXPECT_EQ(relative_field(in, az, 0.0), pattern_at(st, az, Towers::Reference)) << az;
 }
 
+TEST(Licensed, FourSignificantFigures) {
+    struct Case {
+        double v;
+        const char* shown;
+    } cases[] = {{685.0, "685.0"},  {719.63311, "719.6"}, {2.116908, "2.117"},   {9999.6, "10000"},
+                 {99.996, "100.0"}, {12345.6, "12346"},   {0.0123456, "0.01235"}};
+    for (const Case& c : cases) EXPECT_EQ(fixed(c.v, sig4_decimals(c.v)), c.shown) << c.v;
+}
+
 TEST(Licensed, RefusedInputsSayWhy) {
     struct Case {
         const char* name;
