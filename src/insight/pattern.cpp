@@ -463,9 +463,8 @@ std::string write_pattern_svg(const ArrayState& st, std::ostream& o, const SvgLi
     o << "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"13\" fill=\"#000000\">\n";
     double x = 650.0, y = 40.0;
     text_line(o, x, y, "Pattern at 1 km", " font-size=\"18\" font-weight=\"bold\"");
-    text_line(o, x, y += 20.0,
-              "Elevation " + num(el, 1) + "\xC2\xB0, " +
-                  (sl.db ? "dB, 0 dB = " + num(p.scale, 2) + " mV/m" : std::string("mV/m")));
+    text_line(o, x, y += 20.0, "Elevation " + num(el, 1) + "\xC2\xB0, mV/m");
+    if (sl.db) text_line(o, x, y += 18.0, "Decibel scale, 0 dB = " + num(p.scale, 2));
     y += 30.0;
     legend_key(o, x, y, kRefStyle, adjusted_differs ? "Theoretical (reference)" : "Theoretical");
     if (adjusted_differs) legend_key(o, x, y += 20.0, kAdjStyle, "Theoretical (adjusted)");
@@ -491,7 +490,7 @@ std::string write_pattern_svg(const ArrayState& st, std::ostream& o, const SvgLi
         any_mp = true;
         const MpLimit& ml = limits[m];
         text_line(o, x, y += 18.0,
-                  "MP " + std::to_string(m) + "  " + deg(st.mp_az[m]) + "  " +
+                  "MP " + std::to_string(m) + " " + deg(st.mp_az[m]) + " " +
                       (std::isfinite(ml.field) ? num(ml.field, 2) : std::string("-")) + " / " +
                       (std::isfinite(ml.limit) ? num(ml.limit, 2) : std::string("none")) +
                       (ml.over() ? "  OVER" : ""),

@@ -15,6 +15,7 @@
 
 #include "insight/pattern.h"
 #include "insight/pattern_test_sum.h"
+#include "model/licence.h"
 
 namespace darock {
 namespace {
@@ -289,6 +290,37 @@ TEST(PatternSvg, ALocationOfFiftySevenCharactersStaysOnTheCanvas) {
     EXPECT_EQ(xml_problem(doc), "");
     EXPECT_NE(doc.find(loc), std::string::npos);
     EXPECT_EQ(text_off_canvas(doc), "");
+}
+
+// The licensed picture of the rules' three towers with ten points, the widest figures a
+// point can have (bearings near 360, fields and limits of 4 digits, over its limit) and a
+// 57-character location: well formed, every curve there, every text on the canvas.
+TEST(PatternSvg, LicensedPictureHasItsCurvesLimitsAndFitsTheCanvas) {
+    ArrayState st = make_array({{1.0, -128.5, 0, 0}, {1.89, 0, 285, 110}, {1.0, 128.5, 285, 220}},
+                               {105, 359.9, 10, 45, 90, 135, 180, 235, 247, 300}, 9999.9);
+    std::memcpy(st.location, "WXYZ NIGHT PATTERN 1230 KHZ SOUTH HILLTOP ROAD SITE NO. 2",
+                kLocationLen + 1);
+    st.delta_ph[2] = 3.0;  // tower 2 adjusted: the points see more or less than 9999.9
+    Licence lic;
+    lic.height[1] = {TowerForm::Plain, 120, 0, 0, 0};
+    lic.height[2] = {TowerForm::TopLoaded, 120, 20, 0, 0};
+    lic.height[3] = {TowerForm::Sectionalized, 120, 20, 220, 15};
+    lic.power_kw = 5.0;
+    lic.rms_mv_m = 685.0;
+    lic.augs = {{110, 40, 1300}};
+    for (int m = 1; m <= 10; ++m) lic.mp_limit[m] = 9999.0;
+    for (double el : {0.0, 30.0})
+        for (bool db : {false, true}) {
+            std::ostringstream o;
+            EXPECT_EQ(write_pattern_svg(st, o, SvgLicence{&lic, el, db}), "");
+            std::string doc = o.str();
+            EXPECT_EQ(xml_problem(doc), "") << el << db;
+            EXPECT_EQ(text_off_canvas(doc), "") << el << db;
+            for (const char* id : {"reference", "adjusted", "standard", "augmented", "limits"})
+                EXPECT_NE(doc.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
+            EXPECT_NE(doc.find("OVER"), std::string::npos);
+            for (const char* bad : {"nan", "inf"}) EXPECT_EQ(doc.find(bad), std::string::npos);
+        }
 }
 
 }  // namespace
