@@ -20,6 +20,7 @@ constexpr const char* kHelp =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE --svg OUT.svg\n"
+    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
     "\n"
     "Full-screen monitoring point vector analysis for an AM directional antenna of up\n"
     "to 6 towers and 10 monitoring points. Needs a terminal of at least 80 x 25.\n"
