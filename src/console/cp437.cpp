@@ -18,6 +18,15 @@ std::string cp437_utf8(uint8_t b) {
     return s;
 }
 
+std::array<char32_t, 256> cp437_glyphs(const std::function<bool(char32_t)>& can_show) {
+    std::array<char32_t, 256> g{};
+    for (int b = 0; b < 256; ++b) {
+        char32_t cp = kCp437[b];
+        g[b] = can_show(cp) ? cp : static_cast<char32_t>(cp437_ascii(static_cast<uint8_t>(b)));
+    }
+    return g;
+}
+
 int unicode_to_cp437(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
     for (int b = 0x80; b < 256; ++b)
