@@ -164,16 +164,17 @@ TEST(TerminalE2E, ArrowsInEveryFormStepInIncrementMode) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-// Esc and Home in one packet, at the key word search's continue prompt: the Esc ends the
-// search and the Home then takes the guide to its first line.
-TEST(TerminalE2E, EscThenHomeInOnePacketAreTwoKeys) {
+// In the guide, Alt-K sent as the meta byte 0xEB starts the key word search; Esc and Home
+// in one packet at its continue prompt: the Esc ends the search and the Home then takes
+// the guide to its first line.
+TEST(TerminalE2E, MetaAltKAndEscThenHomeInOnePacket) {
     REQUIRE_TMUX();
     TempDir dir;
     Tmux t(80, 25, {DAROCK_BINARY}, dir.path.string(), {"TERM=xterm-256color", "LC_ALL=C.UTF-8"});
     ASSERT_TRUE(t.wait_row(25, kMain));
     t.type("?");
     ASSERT_TRUE(t.wait_row(25, "LC:0000/"));
-    t.key("M-k");
+    send_bytes(t, {0xEB});
     ASSERT_TRUE(t.wait_for("Key Word:"));
     t.type("0100");
     t.key("Enter");
