@@ -261,32 +261,30 @@ DecodedKey KeyDecoder::sequence(bool csi) {
 }
 
 DecodedKey KeyDecoder::high_byte(uint8_t lead) {
-    if (utf8_) {
-        int len = lead >= 0xC2 && lead <= 0xDF   ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 0;
-        char32_t cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-        bool whole = len > 0;
-        for (int k = 0; whole && k < len - 1; ++k) {
-            auto e = peek(static_cast<std::size_t>(k));
-            if (!e || e->is_key || (e->byte & 0xC0) != 0x80) {
-                whole = false;
-                break;
-            }
-            // The second byte's range rules out overlong forms, surrogates and code
-            // points past U+10FFFF.
-            if (k == 0 && ((lead == 0xE0 && e->byte < 0xA0) || (lead == 0xED && e->byte > 0x9F) ||
-                           (lead == 0xF0 && e->byte < 0x90) || (lead == 0xF4 && e->byte > 0x8F))) {
-                whole = false;
-                break;
-            }
-            cp = (cp << 6) | (e->byte & 0x3F);
+    int len = lead >= 0xC2 && lead <= 0xDF   ? 2
+              : lead >= 0xE0 && lead <= 0xEF ? 3
+              : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                             : 0;
+    char32_t cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    bool whole = len > 0;
+    for (int k = 0; whole && k < len - 1; ++k) {
+        auto e = peek(static_cast<std::size_t>(k));
+        if (!e || e->is_key || (e->byte & 0xC0) != 0x80) {
+            whole = false;
+            break;
         }
-        if (whole) {
-            drop(static_cast<std::size_t>(len - 1));
-            return character(cp);
+        // The second byte's range rules out overlong forms, surrogates and code points
+        // past U+10FFFF.
+        if (k == 0 && ((lead == 0xE0 && e->byte < 0xA0) || (lead == 0xED && e->byte > 0x9F) ||
+                       (lead == 0xF0 && e->byte < 0x90) || (lead == 0xF4 && e->byte > 0x8F))) {
+            whole = false;
+            break;
         }
+        cp = (cp << 6) | (e->byte & 0x3F);
+    }
+    if (whole) {
+        drop(static_cast<std::size_t>(len - 1));
+        return character(cp);
     }
     // A meta byte: the terminal sends Alt plus a key as that key's byte with the high
     // bit set.

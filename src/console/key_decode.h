@@ -71,12 +71,12 @@ struct DecodedKey {
 // the escape delay after an Esc. Whatever follows a key is left for the next one, so an
 // Esc and a key arriving together stay two keys.
 //
-// `utf8`: the terminal sends characters in UTF-8. A byte with the high bit set that does
-// not begin a character (and, in other character sets, every such byte) is a meta byte,
-// Alt plus the key of its low seven bits.
+// Characters are read as UTF-8 whatever the locale says (a terminal under LANG=C sends
+// UTF-8 all the same). A byte with the high bit set that does not begin a well-formed
+// character is a meta byte: Alt plus the key of its low seven bits.
 class KeyDecoder {
   public:
-    KeyDecoder(TermEventSource& source, bool utf8) : source_(source), utf8_(utf8) {}
+    explicit KeyDecoder(TermEventSource& source) : source_(source) {}
 
     // The next key; waits for it when `block`, otherwise nothing when none is there.
     std::optional<DecodedKey> decode(bool block);
@@ -89,7 +89,6 @@ class KeyDecoder {
     DecodedKey high_byte(uint8_t lead);
 
     TermEventSource& source_;
-    bool utf8_;
     std::deque<TermEvent> ahead_;  // read from the source, not yet decoded
 };
 

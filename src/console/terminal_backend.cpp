@@ -2,7 +2,6 @@
 #include "console/terminal_backend.h"
 
 #include <errno.h>
-#include <langinfo.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -146,9 +145,8 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
     // whatever it says, so cells and entries always use a decimal point.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
-    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     impl_->glyphs = cp437_glyphs(locale_can_show);
-    impl_->decoder.emplace(*impl_, utf8);
+    impl_->decoder.emplace(*impl_);
 
     TerminalModes modes;
     tcgetattr(STDIN_FILENO, &modes.shell);

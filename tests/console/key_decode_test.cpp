@@ -35,10 +35,10 @@ struct Decoded {
     int suspends = 0;
 };
 
-Decoded decode_all(std::deque<std::deque<TermEvent>> bursts, bool utf8 = true) {
+Decoded decode_all(std::deque<std::deque<TermEvent>> bursts) {
     Bursts src;
     src.bursts = std::move(bursts);
-    KeyDecoder dec(src, utf8);
+    KeyDecoder dec(src);
     Decoded out;
     while (auto k = dec.decode(true)) {
         out.bytes.insert(out.bytes.end(), k->bytes.begin(), k->bytes.end());
@@ -171,32 +171,30 @@ TEST(KeyDecode, EscAndWhatFollowsIt) {
     for (const auto& c : cases) EXPECT_EQ(decode_all(c.in).bytes, c.out) << c.what;
 }
 
+// Characters as UTF-8, to their code page 437 byte; a high byte that begins no
+// well-formed character is a meta byte, Alt plus its low seven bits (0xEB = 0x80 | 'k').
 TEST(KeyDecode, CharactersAndMetaBytes) {
     struct Case {
-        std::string_view in;
-        bool utf8;
+        std::string in;
         Bytes out;
         const char* what;
     };
     const Case cases[] = {
-        {"aZ5", true, {'a', 'Z', '5'}, "ASCII"},
-        {"\xc3\xa9", true, {0x82}, "e acute, two bytes"},
-        {"Z\xc3\xbcrich", true, {'Z', 0x81, 'r', 'i', 'c', 'h'}, "u umlaut"},
-        {"\xe2\x94\x80", true, {0xC4}, "a line character, three bytes"},
-        {"\xe2\x82\xac", true, {}, "the euro sign, no glyph in the code page"},
-        {"\xf0\x9f\x98\x80", true, {}, "four bytes, no glyph"},
-        {"\xeb", true, {0, 37}, "Alt-K as the meta byte 0xEB"},
-        {"\xeb"
-         "a",
-         true,
-         {0, 37, 'a'},
-         "the meta byte, then a letter"},
-        {"\xf1", true, {0, 16}, "Alt-Q as a meta byte"},
-        {"\xe1\x80", true, {0, 30, 0, 0}, "a character cut short: meta bytes"},
-        {"\xeb", false, {0, 37}, "Alt-K, meta byte, not UTF-8"},
-        {"\xe9", false, {0, 23}, "Alt-I, meta byte, not UTF-8"},
+        {"aZ5", {'a', 'Z', '5'}, "ASCII"},
+        {"\xc3\xa9", {0x82}, "e acute, two bytes"},
+        {"Z\xc3\xbcrich", {'Z', 0x81, 'r', 'i', 'c', 'h'}, "u umlaut"},
+        {"\xe2\x94\x80", {0xC4}, "a line character, three bytes"},
+        {"\xe2\x82\xac", {}, "the euro sign, no glyph in the code page"},
+        {"\xf0\x9f\x98\x80", {}, "four bytes, no glyph"},
+        {"\xeb", {0, 37}, "Alt-K as the meta byte"},
+        {std::string("\xeb") + "a", {0, 37, 'a'}, "the meta byte, then a letter"},
+        {"\xf1", {0, 16}, "Alt-Q as a meta byte"},
+        {"\xe9", {0, 23}, "Alt-I as a meta byte"},
+        {"\xe1\x80", {0, 30, 0, 0}, "a character cut short: meta bytes"},
+        {"\xe0\x80\x80", {0, 0, 0, 0, 0, 0}, "an overlong form: meta bytes"},
+        {"\xed\xa0\x80", {0, 50, 0, 0, 0, 0}, "a surrogate: meta bytes"},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode_all({raw(c.in)}, c.utf8).bytes, c.out) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(decode_all({raw(c.in)}).bytes, c.out) << c.what;
 }
 
 // Raw mode hands Ctrl-C, Ctrl-Z and Ctrl-\ to the program as bytes: Ctrl-C cancels like
