@@ -76,11 +76,9 @@ extern "C" void on_tstp(int) {
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
         sigaction(SIGTSTP, &dfl, &ours);
-        // A stop already waiting (the storm's next signal) stops us by itself: raising
-        // one more would stop us twice.
-        sigset_t pending;
-        sigpending(&pending);
-        if (!sigismember(&pending, SIGTSTP)) raise(SIGTSTP);
+        // Blocked here, the raised stop and any of a storm that came meanwhile are one
+        // pending signal: one stop.
+        raise(SIGTSTP);
         unblock(SIGTSTP);  // stopped here until SIGCONT
         sigset_t s;
         sigemptyset(&s);
