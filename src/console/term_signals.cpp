@@ -22,6 +22,7 @@ char g_enter[512];
 std::size_t g_enter_len = 0;
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_resumed = 0;
+void (*volatile g_ending_hook)() = nullptr;
 bool g_atexit_done = false;
 
 constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
@@ -97,7 +98,12 @@ extern "C" void on_cont(int) {
     errno = saved_errno;
 }
 
+void run_ending_hook() {
+    if (auto hook = g_ending_hook) hook();
+}
+
 extern "C" void on_ending(int sig) {
+    run_ending_hook();
     if (g_active) leave_terminal();
     g_active = 0;
     signal(sig, SIG_DFL);
@@ -107,6 +113,7 @@ extern "C" void on_ending(int sig) {
 }
 
 extern "C" void on_fault(int sig, siginfo_t* info, void*) {
+    run_ending_hook();
     if (g_active) leave_terminal();
     g_active = 0;
     if (sig > 0 && sig < kSignalSlots) sigaction(sig, &g_before[sig], nullptr);
@@ -163,6 +170,10 @@ void take_terminal_signals(const TerminalModes& modes) {
     fault.sa_flags = SA_SIGINFO;
     fault.sa_sigaction = on_fault;
     for (int s : kFaults) install(s, fault);
+}
+
+void set_ending_signal_hook(void (*hook)()) {
+    g_ending_hook = hook;
 }
 
 void release_terminal_signals() {

@@ -29,6 +29,11 @@ struct TerminalModes {
 // A normal exit() gives the terminal back too.
 void take_terminal_signals(const TerminalModes& modes);
 
+// Work that must be done before darock ends on a signal (removing a temporary file, for
+// example): called first by the handlers of the ending signals and faults. It runs in a
+// signal handler, so it may do only async-signal-safe work. Null for none.
+void set_ending_signal_hook(void (*hook)());
+
 // The terminal back to the shell's modes for good, and the handlers as they were before.
 // Idempotent.
 void release_terminal_signals();

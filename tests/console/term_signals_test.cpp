@@ -102,10 +102,14 @@ class TermSignals : public ::testing::Test {
     termios program{};
 };
 
-// An ending signal: the leave string, the shell's modes, and death by that very signal.
+// An ending signal: the hook, the leave string, the shell's modes, and death by that very
+// signal.
 TEST_F(TermSignals, EndingSignalRestoresThenEndsByTheSameSignal) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         pid_t pid = start_child(pty, shell, program, [sig] {
+            set_ending_signal_hook([] {
+                if (write(STDOUT_FILENO, "<HOOK>", 6) != 6) _exit(20);
+            });
             if (write(STDOUT_FILENO, "READY", 5) != 5) return 10;
             raise(sig);
             return 11;  // not reached
@@ -115,8 +119,10 @@ TEST_F(TermSignals, EndingSignalRestoresThenEndsByTheSameSignal) {
         ASSERT_EQ(waitpid(pid, &st, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(st)) << sig << ": exit status " << WEXITSTATUS(st);
         EXPECT_EQ(WTERMSIG(st), sig);
-        EXPECT_NE(pty.read_until(kLeave).find(std::string("READY") + kLeave), std::string::npos)
-            << sig;
+        // The hook's work first, then the terminal.
+        EXPECT_NE(pty.read_until(kLeave).find(std::string("READY<HOOK>") + kLeave),
+                  std::string::npos)
+            << sig << ": " << pty.out;
         EXPECT_TRUE(same_modes(pty.modes(), shell)) << sig;
         pty.out.clear();
         tcsetattr(pty.slave, TCSANOW, &shell);
