@@ -456,10 +456,15 @@ struct Fit {
     }
 
     // Unknown k differs between the answers by more than a tenth of a percent or degree
-    // and more than twice the uncertainty of either (an unfitted control is exactly 0).
+    // and more than twice the uncertainty of either (an unfitted control is exactly 0). An
+    // answer the readings cannot place has no finite uncertainty: it differs by its value,
+    // as its whole family of answers fits as well.
     bool differs_at(const Cand& a, const Cand& b, int k) const {
-        double tol = std::max(
-            {k % 2 ? 0.1 / ArrayState::rad : 0.001, 2.0 * sigma_of(a, k), 2.0 * sigma_of(b, k)});
+        auto two_sigma = [&](const Cand& c) {
+            double s = sigma_of(c, k);
+            return std::isfinite(s) ? 2.0 * s : 0.0;
+        };
+        double tol = std::max({k % 2 ? 0.1 / ArrayState::rad : 0.001, two_sigma(a), two_sigma(b)});
         return std::fabs(a.x[k] - b.x[k]) > tol;
     }
     bool distinct(const Cand& a, const Cand& b) const {
@@ -741,13 +746,19 @@ SolveResult solve_verdict(const ArrayState& st, const MpReadings& readings,
         }
         return res;
     }
-    if (n >= p.n) {
+    // Fewer readings than unknowns: when all the controls together can explain them, they
+    // can in more ways than one; when even they cannot, no setting can.
+    bool too_few = false;
+    if (n < p.n)
+        for (const Cand& c : f.full(single_best)) {
+            if (c.chi2 < overall.chi2) overall = c;
+            too_few = too_few || c.chi2 <= chi2_limit(0);
+        }
+    if (!too_few) {
         res.verdict = Verdict::NotArrayAlone;
-        res.degrees_of_freedom = n - p.n;
+        res.degrees_of_freedom = std::max(n - p.n, 0);
         res.chi_square_limit = chi2_limit(n - p.n);
     } else {
-        // Fewer readings than unknowns: all the controls together might explain them, in
-        // more ways than one.
         res.verdict = Verdict::Ambiguous;
         res.why = AmbiguousWhy::TooFew;
         std::vector<int> all(p.n);

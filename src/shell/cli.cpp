@@ -14,12 +14,14 @@ constexpr const char* kUsage =
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
     "       darock station|log|trend ... (see darock station --help)\n"
+    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
     "       darock --help | --version\n";
 
 constexpr const char* kHelp =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
+    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
     "\n"
     "Full-screen monitoring point vector analysis for an AM directional antenna of up\n"
     "to 6 towers and 10 monitoring points. Needs a terminal of at least 80 x 25.\n"
@@ -32,6 +34,7 @@ constexpr const char* kHelp =
     "  pattern FILE    the pattern in mV/m at 1 km as a table (--table) or an SVG\n"
     "                  picture (--svg OUT.svg); darock pattern --help for its options\n"
     "  station, log, trend  the station file: licence, logbook, trends (each --help)\n"
+    "  solve FILE      which control explains today's readings (darock solve --help)\n"
     "\n"
     "Keys at the main prompt:\n"
     "  L  location        D  tower data        M  monitoring point data\n"
