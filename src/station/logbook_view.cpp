@@ -150,9 +150,17 @@ void logbook_view(App& app) {
         return;
     }
     std::reverse(sets.begin(), sets.end());
-    std::vector<std::string> rows;
-    rows.reserve(sets.size());
-    for (const ReadingSet& r : sets) rows.push_back(logbook_row(r));
+    // A row's text is worked out when it first shows: ten years of sets open at once.
+    std::vector<std::string> rows(sets.size());
+    std::vector<bool> made(sets.size(), false);
+    auto row_text = [&](int k) -> const std::string& {
+        size_t i = static_cast<size_t>(k);
+        if (!made[i]) {
+            rows[i] = logbook_row(sets[i]);
+            made[i] = true;
+        }
+        return rows[i];
+    };
     con.push_scrn();
     con.textattr(kNormal);
     con.clrscr();
@@ -167,8 +175,7 @@ void logbook_view(App& app) {
                 false);
         for (int i = 0; i < kLogbookRows; ++i) {
             int k = top + i;
-            put_row(con, 3 + i,
-                    k < n ? rows[static_cast<size_t>(k)] : (k == 0 ? "No reading sets yet." : ""),
+            put_row(con, 3 + i, k < n ? row_text(k) : (k == 0 ? "No reading sets yet." : ""),
                     k < n && k == sel);
         }
         legend(con, kLogbookLegend);
