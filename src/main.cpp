@@ -12,6 +12,7 @@
 #include "shell/main_loop.h"
 #include "shell/report.h"
 #include "shell/station_cli.h"
+#include "shell/solve_cli.h"
 
 #ifdef DAROCK_HAVE_TERMINAL
 #include "console/terminal_backend.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
         return darock::run_log(argc - 1, argv + 1, stdout, stderr);
     if (argc > 1 && std::strcmp(argv[1], "trend") == 0)
         return darock::run_trend(argc - 1, argv + 1, stdout, stderr);
+    if (argc > 1 && std::string_view(argv[1]) == "solve")
+        return darock::run_solve(argc, argv, stdout, stderr);
     darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);
     if (cli.exit_now) return cli.status;
     if (cli.mode == darock::CliMode::Report) return darock::run_report(cli, stdout, stderr);

@@ -741,13 +741,19 @@ SolveResult solve_verdict(const ArrayState& st, const MpReadings& readings,
         }
         return res;
     }
-    if (n >= p.n) {
+    // Fewer readings than unknowns: when all the controls together can explain them, they
+    // can in more ways than one; when even they cannot, no setting can.
+    bool too_few = false;
+    if (n < p.n)
+        for (const Cand& c : f.full(single_best)) {
+            if (c.chi2 < overall.chi2) overall = c;
+            too_few = too_few || c.chi2 <= chi2_limit(0);
+        }
+    if (!too_few) {
         res.verdict = Verdict::NotArrayAlone;
-        res.degrees_of_freedom = n - p.n;
+        res.degrees_of_freedom = std::max(n - p.n, 0);
         res.chi_square_limit = chi2_limit(n - p.n);
     } else {
-        // Fewer readings than unknowns: all the controls together might explain them, in
-        // more ways than one.
         res.verdict = Verdict::Ambiguous;
         res.why = AmbiguousWhy::TooFew;
         std::vector<int> all(p.n);
