@@ -52,6 +52,9 @@ void show_set(App& app, const ReadingSet& r) {
         size_t nl = text.find('\n', from);
         std::string line =
             text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        // The solver writes its plus-minus sign in UTF-8; the screen speaks code page 437.
+        for (size_t pm; (pm = line.find("\u00B1")) != std::string::npos;)
+            line.replace(pm, 2, "\xF1");
         put_row(con, y++, line, false);
         if (nl == std::string::npos) break;
         from = nl + 1;
@@ -131,8 +134,8 @@ std::string reading_set_text(const ReadingSet& r) {
     }
     if (!r.solve_json.empty()) {
         nlohmann::json sv = nlohmann::json::parse(r.solve_json, nullptr, false);
-        if (sv.is_object() && sv.contains("line") && sv["line"].is_string())
-            s += "  Solver: " + sv["line"].get<std::string>() + "\n";
+        if (sv.is_object() && sv.contains("text") && sv["text"].is_string())
+            s += "  Solver: " + sv["text"].get<std::string>() + "\n";
         else if (sv.is_object() && sv.contains("verdict") && sv["verdict"].is_string())
             s += "  Solver: " + sv["verdict"].get<std::string>() + "\n";
     }
