@@ -11,8 +11,8 @@
 #include "shell/cli.h"
 #include "shell/main_loop.h"
 #include "shell/report.h"
-#include "shell/station_cli.h"
 #include "shell/solve_cli.h"
+#include "shell/station_cli.h"
 
 #ifdef DAROCK_HAVE_TERMINAL
 #include "console/terminal_backend.h"
