@@ -118,9 +118,13 @@ std::string solver_screen_row(const SolveResult& r, int row) {
                 r.alternatives.size() > 1
                     ? strprintf(", THE MOST DIFFERENT OF %zu", r.alternatives.size()).c_str()
                     : "");
-        int j = row - kSolverAltRow - 1;
-        if (j >= 0 && j < static_cast<int>(alt.towers.size()) && row < kMessageRow)
-            return tower_row(alt.towers[j]);
+        // Rows up to the verdict's; the last of them says so when more towers follow.
+        int j = row - kSolverAltRow - 1, n = static_cast<int>(alt.towers.size());
+        bool last = row == kMessageRow - 1;
+        if (j >= 0 && j < n && row < kMessageRow)
+            return last && j + 1 < n
+                       ? strprintf("(AND %d MORE TOWERS: darock solve LISTS THEM)", n - j)
+                       : tower_row(alt.towers[j]);
     }
     if (row == kMessageRow) return verdict_line(r, kPm, 80);
     std::vector<std::string> adv = advice(r);

@@ -456,10 +456,15 @@ struct Fit {
     }
 
     // Unknown k differs between the answers by more than a tenth of a percent or degree
-    // and more than twice the uncertainty of either (an unfitted control is exactly 0).
+    // and more than twice the uncertainty of either (an unfitted control is exactly 0). An
+    // answer the readings cannot place has no finite uncertainty: it differs by its value,
+    // as its whole family of answers fits as well.
     bool differs_at(const Cand& a, const Cand& b, int k) const {
-        double tol = std::max(
-            {k % 2 ? 0.1 / ArrayState::rad : 0.001, 2.0 * sigma_of(a, k), 2.0 * sigma_of(b, k)});
+        auto two_sigma = [&](const Cand& c) {
+            double s = sigma_of(c, k);
+            return std::isfinite(s) ? 2.0 * s : 0.0;
+        };
+        double tol = std::max({k % 2 ? 0.1 / ArrayState::rad : 0.001, two_sigma(a), two_sigma(b)});
         return std::fabs(a.x[k] - b.x[k]) > tol;
     }
     bool distinct(const Cand& a, const Cand& b) const {

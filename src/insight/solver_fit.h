@@ -1,10 +1,11 @@
 // The fit behind the S command: which control explains today's readings.
 //
-// The engineer types today's reading at each complete monitoring point; the solver finds
-// the tower adjustments that best explain them: a least-squares fit, on a log scale, of
-// the relative fields reading / reference field against |E(x)| / e_fld, over the field
-// factors and the phases of towers 2 to towers (tower 1 is the reference: its ratio and
-// phase define the others). It also fits every control alone and shows the best one.
+// The engineer types today's reading at each complete monitoring point. A least-squares
+// fit, on a log scale, of the relative fields reading / reference field against
+// |E(x)| / |E(0)|, over the field factors and the phases of towers 2 to towers (tower 1 is
+// the reference: its ratio and phase define the others). solve_verdict gives the verdict
+// the engineer reads: the simplest explanation that the meter accuracy allows, with its
+// uncertainty; solve_readings is the plain full fit without limits, nearest neutral.
 #pragma once
 
 #include <array>

@@ -203,6 +203,38 @@ TEST(SolverDialogue, AOnlyBeepsForNoChangeAmbiguousAndNotTheArrayAlone) {
     }
 }
 
+// AMBIGUOUS shows both answers: one reading at 135 degrees, where tower 2's field and
+// phase move the field alike, 6 % high. Solving |1 + 0.9 e^(j(p + d))| / |1 + 0.9 e^(jp)|
+// = 1.06 (p = -110 + 100 cos(60 - 135) degrees) by bisection in python: the field x 1.129
+// or the phase +7.97 degrees each give it, and one reading cannot choose.
+TEST(SolverDialogue, AmbiguousShowsOneAnswerAndTheOtherThatFitsAsWell) {
+    Harness h;
+    h.st = make_array(kTwo, {135});
+    h.be.type("\r").type("106\r");
+    std::vector<std::string> screen;
+    h.be.then([&] {
+        for (int y = 1; y <= 25; ++y) screen.push_back(h.row(y));
+    });
+    h.be.type("\x1b");
+    EXPECT_TRUE(h.run_routine(solver_cmd));
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(screen[kSolverTableRow - 2], row80("ONE ANSWER:"));
+    EXPECT_EQ(screen[kSolverTableRow].substr(0, 5), "TWR 2");
+    EXPECT_EQ(screen[kSolverAltRow - 1].substr(0, 25), "ANOTHER THAT FITS AS WELL");
+    EXPECT_EQ(screen[kSolverAltRow].substr(0, 5), "TWR 2");
+    // One shows the field and the other the phase.
+    std::string both = screen[kSolverTableRow] + screen[kSolverAltRow];
+    EXPECT_NE(both.find("   +12.9 "), std::string::npos) << both;
+    EXPECT_NE(both.find("FIELD -12.9 %"), std::string::npos) << both;
+    EXPECT_NE(both.find("    +8.0 "), std::string::npos) << both;
+    EXPECT_NE(both.find("PHASE -8.0 DEG"), std::string::npos) << both;
+    EXPECT_EQ(screen[kMessageRow - 1].substr(0, 37), "AMBIGUOUS: 1 READING FOR 2 UNKNOWNS -");
+    bool told = false;
+    for (const auto& row : screen) told = told || row.find("Change nothing") == 0;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(h.row(1), std::string(80, ' ')) << "the screen put back as it was";
+}
+
 TEST(SolverDialogue, OneTowerOrNoCompletePointIsRefusedWithAMessage) {
     struct Case {
         std::string name;

@@ -337,6 +337,52 @@ TEST(SolverVerdict, TooFewReadingsAndReadingsThatCannotTellControlsApartAreAmbig
     }
 }
 
+// What the station file or a script may hand over: readings that are no field (NaN,
+// infinite, 0, negative), points that are incomplete or beyond the count, towers missing.
+TEST(SolverVerdict, OnlyUsableReadingsOfCompletePointsCount) {
+    ArrayState st = make_array(kThree, kSixMps);
+    MpReadings r = readings_with(st, {});
+    r[1] = std::nan("");
+    r[2] = INFINITY;
+    r[3] = 0.0;
+    r[4] = -5.0;
+    st.mp_dat[5] = kMissMpFld;
+    r[7] = 100.0;  // beyond the array's 6 points
+    SolveResult res = solve_verdict(st, r, 2.0);
+    EXPECT_EQ(res.readings, 1);  // MP 6 alone
+    EXPECT_EQ(res.verdict, Verdict::NoChange);
+
+    MpReadings none;
+    res = solve_verdict(st, none, 2.0);
+    EXPECT_EQ(res.verdict, Verdict::Ambiguous);
+    EXPECT_EQ(res.why, AmbiguousWhy::NoReadings);
+    EXPECT_EQ(solve_json(res)["reason"], "no_readings");
+
+    ArrayState incomplete = make_array(kThree, kSixMps);
+    incomplete.da_dat[3] = kMissFld;
+    res = solve_verdict(incomplete, readings_with(st, {{2, 1.05, 0.0}}), 2.0);
+    EXPECT_EQ(res.why, AmbiguousWhy::NoReadings);
+    EXPECT_EQ(res.readings, 0);
+}
+
+// Three readings on one bearing are one equation: whatever two controls drifted, a whole
+// family of settings fits them, so no answer may be given with confidence, not even one
+// control at its limit. Tower 2's field or phase 9 (% or degrees) either way and tower
+// 3's phase 9 degrees either way, the meter at 0.5 %.
+TEST(SolverVerdict, ReadingsOnOneBearingNeverGiveAConfidentAnswer) {
+    ArrayState st = make_array(kThree, {75, 75, 75});
+    for (bool field : {false, true})
+        for (double v2 : {-9.0, 9.0})
+            for (double v3 : {-9.0, 9.0}) {
+                Drift d2 = field ? Drift{2, 1.0 + v2 / 100.0, 0.0} : Drift{2, 1.0, v2};
+                SolveResult res = solve_verdict(st, readings_with(st, {d2, {3, 1.0, v3}}), 0.5);
+                EXPECT_EQ(res.verdict, Verdict::Ambiguous)
+                    << (field ? "field " : "phase ") << v2 << ", " << v3 << ": "
+                    << verdict_line(res, "+-");
+                EXPECT_TRUE(res.helpful_bearing.has_value()) << "every point is read already";
+            }
+}
+
 // Two answers that fit as well, and a point not read that would tell them apart: the
 // verdict names that point. The two-tower array above, a reading at 135 degrees only; MP 2
 // at 250 degrees, where the phase moves the field 77 times as much as the field ratio
