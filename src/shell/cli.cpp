@@ -43,6 +43,7 @@ constexpr const char* kHelp =
     "  P  pattern view    T  sensitivity table and tolerance envelope\n"
     "  C  clear data      V  version           ? or /  user guide\n"
     "  Q, Esc or Enter    quit (after a question)\n"
+    "  With a station file: O logbook, N new reading set, G trend, E licence, W pattern\n"
     "\n"
     "Options:\n"
     "  --format FMT  report format: text, csv or json\n"

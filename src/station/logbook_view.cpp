@@ -52,6 +52,9 @@ void show_set(App& app, const ReadingSet& r) {
         size_t nl = text.find('\n', from);
         std::string line =
             text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        // The solver writes its plus-minus sign in UTF-8; the screen speaks code page 437.
+        for (size_t pm; (pm = line.find("\u00B1")) != std::string::npos;)
+            line.replace(pm, 2, "\xF1");
         put_row(con, y++, line, false);
         if (nl == std::string::npos) break;
         from = nl + 1;
@@ -131,8 +134,8 @@ std::string reading_set_text(const ReadingSet& r) {
     }
     if (!r.solve_json.empty()) {
         nlohmann::json sv = nlohmann::json::parse(r.solve_json, nullptr, false);
-        if (sv.is_object() && sv.contains("line") && sv["line"].is_string())
-            s += "  Solver: " + sv["line"].get<std::string>() + "\n";
+        if (sv.is_object() && sv.contains("text") && sv["text"].is_string())
+            s += "  Solver: " + sv["text"].get<std::string>() + "\n";
         else if (sv.is_object() && sv.contains("verdict") && sv["verdict"].is_string())
             s += "  Solver: " + sv["verdict"].get<std::string>() + "\n";
     }
@@ -150,9 +153,17 @@ void logbook_view(App& app) {
         return;
     }
     std::reverse(sets.begin(), sets.end());
-    std::vector<std::string> rows;
-    rows.reserve(sets.size());
-    for (const ReadingSet& r : sets) rows.push_back(logbook_row(r));
+    // A row's text is worked out when it first shows: ten years of sets open at once.
+    std::vector<std::string> rows(sets.size());
+    std::vector<bool> made(sets.size(), false);
+    auto row_text = [&](int k) -> const std::string& {
+        size_t i = static_cast<size_t>(k);
+        if (!made[i]) {
+            rows[i] = logbook_row(sets[i]);
+            made[i] = true;
+        }
+        return rows[i];
+    };
     con.push_scrn();
     con.textattr(kNormal);
     con.clrscr();
@@ -167,8 +178,7 @@ void logbook_view(App& app) {
                 false);
         for (int i = 0; i < kLogbookRows; ++i) {
             int k = top + i;
-            put_row(con, 3 + i,
-                    k < n ? rows[static_cast<size_t>(k)] : (k == 0 ? "No reading sets yet." : ""),
+            put_row(con, 3 + i, k < n ? row_text(k) : (k == 0 ? "No reading sets yet." : ""),
                     k < n && k == sel);
         }
         legend(con, kLogbookLegend);

@@ -12,10 +12,8 @@ std::string solve_json_of(const Pattern& p, const ReadingSet& r) {
     for (const MpReading& q : r.mps)
         if (q.mp >= 1 && q.mp <= kMaxMps) readings[static_cast<size_t>(q.mp)] = q.field;
     SolveResult res = solve_verdict(st, readings, kDefaultMeterAccuracyPct);
-    nlohmann::json j = solve_json(res);
-    // The verdict as the S command words it, so that the logbook need not solve again.
-    j["line"] = verdict_line(res, "\u00b1");
-    return j.dump();
+    // Its "text" is the verdict as the S command words it: the logbook shows it as stored.
+    return solve_json(res).dump();
 }
 
 }  // namespace darock

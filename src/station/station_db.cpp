@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 
 namespace darock {
 
@@ -704,26 +705,25 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
                               const std::string& until, std::vector<ReadingSet>& out) {
     out.clear();
     if (!exec("BEGIN")) return false;
-    // The three tables in the same order (by set id within time), merged as they come.
+    // The sets in time order; their readings in key order (no sort), placed by set id.
     const char* where =
         " WHERE (?1 = '' OR p.name = ?1) AND (?2 = '' OR r.time >= ?2) AND "
         "(?3 = '' OR r.time < ?3)";
+    const char* chosen =
+        " IN (SELECT r.id FROM reading_set r JOIN pattern p ON p.id = r.pattern_id";
     std::string sets_sql = std::string(
                                "SELECT r.id, p.name, r.time, r.common_point_a, r.note, r.verdict, "
                                "r.verdict_json, r.solve_json FROM reading_set r JOIN pattern p ON "
                                "p.id = r.pattern_id") +
                            where + " ORDER BY r.time, r.id";
-    std::string mp_sql = std::string(
-                             "SELECT r.id, m.n, m.field FROM mp_reading m JOIN reading_set r ON "
-                             "r.id = m.set_id JOIN pattern p ON p.id = r.pattern_id") +
-                         where + " ORDER BY r.time, r.id, m.n";
-    std::string tw_sql = std::string(
-                             "SELECT r.id, t.n, t.ratio, t.phase FROM tower_reading t JOIN "
-                             "reading_set r ON r.id = t.set_id JOIN pattern p ON p.id = "
-                             "r.pattern_id") +
-                         where + " ORDER BY r.time, r.id, t.n";
+    std::string mp_sql = std::string("SELECT set_id, n, field FROM mp_reading WHERE set_id") +
+                         chosen + where + ") ORDER BY set_id, n";
+    std::string tw_sql =
+        std::string("SELECT set_id, n, ratio, phase FROM tower_reading WHERE set_id") + chosen +
+        where + ") ORDER BY set_id, n";
     Stmt s(db_, sets_sql.c_str()), m(db_, mp_sql.c_str()), t(db_, tw_sql.c_str());
     for (Stmt* q : {&s, &m, &t}) q->bind(1, pattern).bind(2, since).bind(3, until);
+    std::unordered_map<int64_t, size_t> at;
     while (s.step() == SQLITE_ROW) {
         ReadingSet r;
         r.id = s.i64(0);
@@ -734,19 +734,16 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
         r.verdict = s.text(5);
         r.verdict_json = s.text(6);
         r.solve_json = s.text(7);
+        at.emplace(r.id, out.size());
         out.push_back(std::move(r));
     }
-    size_t k = 0;
     while (m.step() == SQLITE_ROW) {
-        int64_t id = m.i64(0);
-        while (k < out.size() && out[k].id != id) ++k;
-        if (k < out.size()) out[k].mps.push_back({m.i(1), m.d(2)});
+        auto it = at.find(m.i64(0));
+        if (it != at.end()) out[it->second].mps.push_back({m.i(1), m.d(2)});
     }
-    k = 0;
     while (t.step() == SQLITE_ROW) {
-        int64_t id = t.i64(0);
-        while (k < out.size() && out[k].id != id) ++k;
-        if (k < out.size()) out[k].towers.push_back({t.i(1), t.od(2), t.od(3)});
+        auto it = at.find(t.i64(0));
+        if (it != at.end()) out[it->second].towers.push_back({t.i(1), t.od(2), t.od(3)});
     }
     bool ok = s.rc() == SQLITE_DONE && m.rc() == SQLITE_DONE && t.rc() == SQLITE_DONE;
     int rc = s.rc() != SQLITE_DONE ? s.rc() : m.rc() != SQLITE_DONE ? m.rc() : t.rc();

@@ -129,6 +129,17 @@ void choose_pattern(App& app) {
         con.beep();
         return;
     }
+    // Array values typed since the pattern was shown would go with it: ask first.
+    if (format_array_file(app.st) != format_array_file(state_of(s->pattern))) {
+        con.gotoxy(1, kMessageRow);
+        con.clreol();
+        con.gotoxy(kUnsavedWarningCol, kMessageRow);
+        con.rev_printf(kUnsavedWarning);
+        char a = ask_yes_no(con, kPatternDropQuestion);
+        con.gotoxy(1, kMessageRow);
+        con.clreol();
+        if (a != 'Y') return;
+    }
     Pattern p;
     if (!s->db->load_pattern(s->patterns[static_cast<size_t>(pick - 1)], p)) {
         con.beep();

@@ -34,6 +34,8 @@ inline constexpr const char* kStationWaitMsg =
     "WAITING: ANOTHER PROGRAM IS WRITING THE STATION FILE . . .";
 inline constexpr const char* kStationWriteFailMsg = "!!! NOT SAVED: %s !!!";
 inline constexpr const char* kStationPatternPrompt = "PATTERN:";
+inline constexpr const char* kPatternDropQuestion =
+    "DROP THE CHANGES TO THIS ARRAY? <Y>es or <N>o? < >";
 inline constexpr const char* kUnsavedWarning = "!!! UNSAVED CHANGES !!!";
 inline constexpr int kUnsavedWarningCol = 29;
 

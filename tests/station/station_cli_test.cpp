@@ -118,6 +118,15 @@ TEST(StationCli, LogAddPrintsVerdictsAndExitsThreeWhenNotInTolerance) {
     EXPECT_NEAR(first["mps"][0]["pct_of_limit"].get<double>(), 90.0, 1e-9);
     EXPECT_NEAR(first["towers"][0]["ratio_dev_pct"].get<double>(), 5.0, 1e-9);
     EXPECT_EQ(j["readings"][2]["towers"][0]["verdict"], "variance");
+    // The solver's verdict is stored with every set that has point readings.
+    EXPECT_TRUE(j["readings"][0]["solve"]["verdict"].is_string());
+    EXPECT_TRUE(j["readings"][2]["solve"].is_null());  // monitor readings only
+    // Readings equal to the reference fields: no change.
+    log({"add", f, "--time", "2026-12-04T08:00", "--mp", "1=8.20", "--mp", "2=4.30", "--mp",
+         "3=4.10"});
+    auto same =
+        nlohmann::json::parse(log({"show", f, "--since", "2026-12-04", "--format", "json"}).out);
+    EXPECT_EQ(same["readings"][0]["solve"]["verdict"], "no_change");
     // --since and --until are inclusive days.
     auto k = nlohmann::json::parse(
         log({"show", f, "--since", "2026-12-02", "--until", "2026-12-02", "--format", "json"}).out);

@@ -97,7 +97,7 @@ inline CliRun trend(std::vector<std::string> a) {
 inline std::string sqlite3_tool(const std::string& db, const std::string& sql,
                                 int* status = nullptr) {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return "";
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return "";
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
@@ -132,7 +132,7 @@ class LockHolder {
   public:
     explicit LockHolder(const std::string& db) {
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);

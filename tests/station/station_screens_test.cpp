@@ -251,6 +251,26 @@ TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {
     EXPECT_EQ(h.text(13, 3, 11), "KDAR  NIGHT");
     EXPECT_EQ(h.text(tower_x(2), kFldRow, 8), "   2.000");
     EXPECT_EQ(h.session->pattern.name, "NIGHT");
+
+    // A value typed on the screen since: the choice asks before it is dropped.
+    h.st.fld[2] = 2.1;
+    std::string warn, question;
+    h.be.type("1");
+    h.be.then([&] {
+        warn = h.text(kUnsavedWarningCol, 15, 23);
+        question = h.row(25);
+    });
+    h.be.type("n");
+    ASSERT_TRUE(h.run_routine(choose_pattern));
+    EXPECT_EQ(warn, "!!! UNSAVED CHANGES !!!");
+    EXPECT_EQ(question.substr(0, 50), kPatternDropQuestion);
+    EXPECT_EQ(h.session->pattern.name, "NIGHT");
+    EXPECT_EQ(h.st.fld[2], 2.1);
+    h.be.type("1");
+    h.be.type("y");
+    ASSERT_TRUE(h.run_routine(choose_pattern));
+    EXPECT_EQ(h.session->pattern.name, "DAY");
+    EXPECT_EQ(h.st.fld[2], 1.89);
 }
 
 }  // namespace
