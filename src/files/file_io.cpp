@@ -173,7 +173,7 @@ ArrayFileRead read_array_file(const std::string& name) {
     ArrayFileParse p = parse_array_file(bytes);
     if (!p.data) {
         r.status = ArrayFileRead::kNotValid;
-        r.why = describe(p.error);
+        r.why = describe(p);
         return r;
     }
     r.status = ArrayFileRead::kLoaded;

@@ -349,6 +349,19 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
          "", kNotValidMsg},
         {"empty", "", "", kNotValidMsg},
+        // Text, but no array: a line where a count or a value belongs holds no number.
+        {"a README", "# darock\n\nA full-screen program for the engineer.\n", "", kNotValidMsg},
+        {"a password file",
+         "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n", "",
+         kNotValidMsg},
+        {"a blank value line", "x\n1\n0\n1.0\n\n0\n0\n0\n", "", kNotValidMsg},
+        // A value far outside anything an array holds.
+        {"field ratio 1e300", "Huge\r\n1\r\n1\r\n1e300\r\n0\r\n0\r\n0\r\n0\r\n45\r\n100\r\n0\r\n",
+         "", kNotValidMsg},
+        {"MP field 1e300",
+         "MPbig\r\n2\r\n1\r\n1\r\n1\r\n0\r\n90\r\n0\r\n0\r\n90\r\n90\r\n0\r\n0\r\n45\r\n1e300\r\n0"
+         "\r\n",
+         "", kNotValidMsg},
         {"a directory", "", "sub", kNotValidMsg},
         {"a device", "", "/dev/zero", kNotValidMsg},
         {"no such file", "", "nope.dat", kCannotOpenMsg},
@@ -408,16 +421,17 @@ TEST(LoadData, ValuesShowAsStoredAndLongOnesStayInTheirCells) {
     TempDir dir;
     Harness h;
     preload(h, dir, full_file());
-    // Tower 1: field ratio 0.0 flagged missing (bit 1), a phase far out of any range;
-    // MP 1: an azimuth too long for its cell. A location line of 70 characters.
+    // Tower 1: field ratio 0.0 flagged missing (bit 1), a phase far out of the entry
+    // range, at the load's bound; MP 1: an azimuth too long for its cell. A location line
+    // of 70 characters.
     std::string loc(70, 'Z');
-    spit(dir / "odd.dat", loc + "\n1\n1\n0.0\n-12345.6\n0\n0\n1\n-1000\n50\n0\n");
+    spit(dir / "odd.dat", loc + "\n1\n1\n0.0\n-3600\n0\n0\n1\n-1000\n50\n0\n");
     load(h, dir / "odd.dat");
     h.be.type("\r");
     ASSERT_TRUE(h.run_routine(files));
     EXPECT_EQ(std::string(h.st.location), std::string(57, 'Z'));
     EXPECT_EQ(h.text(13, 3, 58), std::string(57, 'Z') + " ");
-    EXPECT_EQ(h.st.ph[1], -12345.6);
+    EXPECT_EQ(h.st.ph[1], -3600.0);
     EXPECT_EQ(h.st.da_dat[1], 1);
     EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "   0.000");
     EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kReverse));
