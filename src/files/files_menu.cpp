@@ -141,9 +141,9 @@ bool load_from_path(App& app, const char* name) {
     return true;
 }
 
-void load_data(App& app) {
-    if (!ask_fname(app, kLoadPrompt)) return;
-    load_from_path(app, typed_name(app.st.fname).c_str());
+bool load_data(App& app) {
+    if (!ask_fname(app, kLoadPrompt)) return false;
+    return load_from_path(app, typed_name(app.st.fname).c_str());
 }
 
 void save_data(App& app) {
@@ -176,9 +176,12 @@ void files(App& app) {
                 save_scrn_to_disk(app);
                 break;
             case '2':
-                load_data(app);
-                ref_mp(app);
-                calc_mp(app);
+                // Only a file that was loaded brings new references; a refused or
+                // abandoned load keeps the adjustments and references in force.
+                if (load_data(app)) {
+                    ref_mp(app);
+                    calc_mp(app);
+                }
                 break;
             case '3':
                 save_data(app);

@@ -16,17 +16,17 @@ inline constexpr const char* kLoadingMsg = "LOADING . . . %s";
 inline constexpr const char* kCannotSaveMsg = "!!! CANNOT SAVE FILE !!!";
 inline constexpr const char* kNotValidMsg = "!!! NOT A VALID ARRAY DATA FILE !!!";
 
-// The Files menu, until Enter, Esc, Q or q: 1 the screen dump, 2 a load followed by new
-// reference vectors and a recalculation (also when nothing was loaded), 3 a save.
+// The Files menu, until Enter, Esc, Q or q: 1 the screen dump, 2 a load followed, when a
+// file was loaded, by new reference vectors and a recalculation, 3 a save.
 void files(App& app);
 
 // Asks for a file name and saves the array data to it (see write_file_safely: the old file
 // survives any failure, which is reported with a message pause, never as success).
 void save_data(App& app);
 
-// Asks for a file name and loads it with load_from_path. The caller (the menu) runs ref_mp
-// and calc_mp afterwards.
-void load_data(App& app);
+// Asks for a file name and loads it with load_from_path; true when a file was loaded. The
+// caller (the menu) then runs ref_mp and calc_mp.
+bool load_data(App& app);
 
 // The whole load of the array data file `name`, as the menu's load does once its name has
 // been typed; a start-up load of a file named on the command line goes the same way.

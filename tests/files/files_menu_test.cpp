@@ -400,21 +400,44 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
     }
 }
 
-TEST(LoadData, AnEmptyNameStillRetakesTheReferencesAndRecalculates) {
-    TempDir dir;
-    Harness h;
-    preload(h, dir, complete_file("\n"));
-    ArrayState before = h.st;
-    h.st.delta_fld[1] = 1.25;  // adjusted in increment mode, cells showing that
-    h.app.con.gotoxy(mp_x(1), kVectorRow);
-    h.app.con.puts("1.2345");
-    h.be.type("2").type("\r").type("\r");
-    ASSERT_TRUE(h.run_routine(files));
-    EXPECT_EQ(h.st.delta_fld[1], 1.0);
-    EXPECT_EQ(h.text(mp_x(1), kVectorRow, 6), "1.0000");
-    EXPECT_EQ(h.be.bells(), 1);  // the beep of the empty name
-    EXPECT_EQ(h.st.towers, before.towers);
-    EXPECT_EQ(h.st.fname[0], ' ');
+// Three steps up of tower 1's field in increment mode, then a load that does not happen:
+// the adjustments and references in force stay, and so does what the screen shows.
+TEST(LoadData, ARefusedOrAbandonedLoadKeepsAdjustmentsAndReferences) {
+    struct Case {
+        const char* what;
+        std::string name;  // typed at the load prompt; "" leaves it empty
+    };
+    const Case cases[] = {
+        {"no such file", "nonexist.dat"},
+        {"no name", ""},
+        {"a text file", "README.md"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        spit(dir / "good.dat", complete_file("\r\n"));
+        spit(dir / "README.md", "# darock\n\nA program.\n");
+        Harness h;
+        h.be.type("F").type("2").type(dir / "good.dat").type("\r").type("\r");
+        h.be.type("I").type("F").ext(kUp).ext(kUp).ext(kUp).type("\r");
+        ArrayState before;
+        screen_type screen_before{};
+        h.be.then([&] {
+            before = h.st;
+            screen_before = h.screen().cells();
+        });
+        h.be.type("F").type("2");
+        if (!c.name.empty()) h.be.type(c.name[0] == '/' ? c.name : dir / c.name);
+        h.be.type("\r").type("\r");
+        h.run();
+        // 1.0 + 3 * 0.01, the three steps, as the cell shows it.
+        EXPECT_NEAR(h.st.delta_fld[1], 1.03, 1e-12) << c.what;
+        EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "   1.030") << c.what;
+        std::memcpy(before.fname, h.st.fname, sizeof before.fname);
+        EXPECT_TRUE(h.st == before) << c.what << ": the array state changed";
+        for (int y = 1; y <= 24; ++y)
+            EXPECT_EQ(h.screen().cells()[y - 1], screen_before[y - 1])
+                << c.what << ": row " << y << " changed";
+    }
 }
 
 TEST(LoadData, ValuesShowAsStoredAndLongOnesStayInTheirCells) {
