@@ -58,6 +58,12 @@ std::string csv_field(std::string_view s) {
     return out + "\"";
 }
 
+// A computed figure for the text report: "*over*" where it is not finite.
+std::string txt(double v, int decimals) {
+    if (!std::isfinite(v)) return "*over*";
+    return strprintf("%.*f", decimals, v);
+}
+
 // A number for JSON and CSV: null / empty where there is none.
 std::string num(double v, int decimals, bool json) {
     if (!std::isfinite(v)) return json ? "null" : "";
@@ -97,22 +103,22 @@ std::string text_report(const Sections& s, const std::string& file) {
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
         o << strprintf("%4d  %8.1f  %10.2f  %10s  %s\n", m, st.mp_az[m], st.mp_fld[m],
-                       ref > 0.0 ? strprintf("%.4f", ref).c_str() : "-",
+                       ref > 0.0 ? txt(ref, 4).c_str() : "-",
                        st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
     }
     o << "\nHorizontal pattern (reference)\n";
     if (!towers_complete(st)) {
         o << "  not computed: tower data is missing\n";
     } else {
-        o << strprintf("  RMS %.4f   maximum %.4f", s.pattern.rms, s.pattern.max.value);
-        if (!s.pattern.circular) o << strprintf(" at %.1f deg", s.pattern.max.az);
+        o << "  RMS " << txt(s.pattern.rms, 4) << "   maximum " << txt(s.pattern.max.value, 4);
+        if (!s.pattern.circular) o << " at " << txt(s.pattern.max.az, 1) << " deg";
         o << "\n";
         if (s.pattern.nulls.empty()) {
             o << "  no nulls\n";
         } else {
             o << "  nulls:";
             for (const auto& n : s.pattern.nulls)
-                o << strprintf("  %.4f at %.1f deg", n.value, n.az);
+                o << "  " << txt(n.value, 4) << " at " << txt(n.az, 1) << " deg";
             o << "\n";
         }
     }
@@ -142,7 +148,8 @@ std::string text_report(const Sections& s, const std::string& file) {
     } else {
         o << "  MP   LOW %   HIGH %\n";
         for (const auto& p : s.envelope.points)
-            o << strprintf("%4d  %6.1f  %7.1f\n", p.mp, p.lo_pct, p.hi_pct);
+            o << strprintf("%4d  %6s  %7s\n", p.mp, txt(p.lo_pct, 1).c_str(),
+                           txt(p.hi_pct, 1).c_str());
     }
     return o.str();
 }
