@@ -32,8 +32,10 @@ struct Canvas {
     }
     // A straight run of dots, so that the curve has no gaps where it is steep.
     void line(double x0, double y0, double x1, double y1, Dot d) {
-        if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)))
-            return;
+        // A run far longer than the plot (or NaN) is no curve that could be drawn, and its
+        // dot count would not fit an int.
+        double extent = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
+        if (!(extent < 4.0 * (kPlotDotsX + kPlotDotsY))) return;
         int n = static_cast<int>(std::ceil(2.0 * std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))));
         for (int i = 0; i <= n; ++i) {
             double f = n ? static_cast<double>(i) / n : 0.0;
