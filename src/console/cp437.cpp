@@ -18,6 +18,12 @@ std::string cp437_utf8(uint8_t b) {
     return s;
 }
 
+std::string cp437_to_utf8(std::string_view bytes) {
+    std::string s;
+    for (char c : bytes) s += cp437_utf8(static_cast<uint8_t>(c));
+    return s;
+}
+
 int unicode_to_cp437(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
     for (int b = 0x80; b < 256; ++b)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace darock {
 
@@ -40,6 +41,10 @@ constexpr char32_t cp437_to_unicode(uint8_t b) {
 
 // The UTF-8 form of a byte's glyph.
 std::string cp437_utf8(uint8_t b);
+
+// A run of code page 437 bytes as UTF-8, each byte as its glyph: control bytes too, so the
+// text is valid in any output whatever bytes it holds.
+std::string cp437_to_utf8(std::string_view bytes);
 
 // The byte whose glyph is `cp`, for characters typed on a Unicode keyboard; -1 when code
 // page 437 has no such glyph. Code points below 128 are themselves.

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -20,32 +22,14 @@ namespace darock {
 
 namespace {
 
-// Location bytes are code page 437; everything printed is UTF-8.
-std::string utf8(std::string_view cp437) {
-    std::string s;
-    for (char c : cp437) s += cp437_utf8(static_cast<uint8_t>(c));
-    return s;
-}
+// Keys in the order written, as a reader of the file expects them.
+using Json = nlohmann::ordered_json;
 
 std::string location_of(const ArrayState& st) {
     std::string loc(st.location, strnlen(st.location, kLocationLen));
     while (!loc.empty() && loc.back() == ' ') loc.pop_back();
-    return utf8(loc);
-}
-
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 32) {
-            out += strprintf("\\u%04x", c);
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    // Location bytes are code page 437; everything printed is UTF-8.
+    return cp437_to_utf8(loc);
 }
 
 std::string csv_field(std::string_view s) {
@@ -64,9 +48,9 @@ std::string txt(double v, int decimals) {
     return strprintf("%.*f", decimals, v);
 }
 
-// A number for JSON and CSV: null / empty where there is none.
-std::string num(double v, int decimals, bool json) {
-    if (!std::isfinite(v)) return json ? "null" : "";
+// A number for CSV: empty where there is none.
+std::string num(double v, int decimals) {
+    if (!std::isfinite(v)) return "";
     return strprintf("%.*f", decimals, v);
 }
 
@@ -162,102 +146,101 @@ std::string csv_report(const Sections& s, const std::string& file) {
     o << "file,location," << csv_field(location_of(st)) << "\n";
     o << "\ntower,field_ratio,phase_deg,azimuth_deg,spacing_deg,missing_flags\n";
     for (int t = 1; t <= st.towers; ++t)
-        o << t << "," << num(st.fld[t], 3, false) << "," << num(st.ph[t], 1, false) << ","
-          << num(st.az[t], 1, false) << "," << num(st.sp[t], 1, false) << ","
-          << unsigned(st.da_dat[t]) << "\n";
+        o << t << "," << num(st.fld[t], 3) << "," << num(st.ph[t], 1) << "," << num(st.az[t], 1)
+          << "," << num(st.sp[t], 1) << "," << unsigned(st.da_dat[t]) << "\n";
     o << "\nmp,azimuth_deg,field_mv_m,reference_vector,missing_flags\n";
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
-        o << m << "," << num(st.mp_az[m], 1, false) << "," << num(st.mp_fld[m], 2, false) << ","
-          << (ref > 0.0 ? num(ref, 4, false) : "") << "," << unsigned(st.mp_dat[m]) << "\n";
+        o << m << "," << num(st.mp_az[m], 1) << "," << num(st.mp_fld[m], 2) << ","
+          << (ref > 0.0 ? num(ref, 4) : "") << "," << unsigned(st.mp_dat[m]) << "\n";
     }
     o << "\npattern,rms,max,max_azimuth_deg\n";
     if (towers_complete(st))
-        o << "reference," << num(s.pattern.rms, 4, false) << ","
-          << num(s.pattern.max.value, 4, false) << ","
-          << (s.pattern.circular ? "" : num(s.pattern.max.az, 1, false)) << "\n";
+        o << "reference," << num(s.pattern.rms, 4) << "," << num(s.pattern.max.value, 4) << ","
+          << (s.pattern.circular ? "" : num(s.pattern.max.az, 1)) << "\n";
     o << "\nnull_azimuth_deg,null_field\n";
-    for (const auto& n : s.pattern.nulls)
-        o << num(n.az, 1, false) << "," << num(n.value, 4, false) << "\n";
+    for (const auto& n : s.pattern.nulls) o << num(n.az, 1) << "," << num(n.value, 4) << "\n";
     o << "\ncontrol";
     for (int m : s.table.data.mps) o << ",mp" << m << "_pct";
     o << "\n";
     if (s.table.data.ok)
         for (const auto& row : s.table.rows) {
             o << csv_field(row.label);
-            for (double p : row.pct) o << "," << num(p, 4, false);
+            for (double p : row.pct) o << "," << num(p, 4);
             o << "\n";
         }
     o << "\nenvelope_mp,low_pct,high_pct\n";
     if (s.envelope.data.ok)
         for (const auto& p : s.envelope.points)
-            o << p.mp << "," << num(p.lo_pct, 3, false) << "," << num(p.hi_pct, 3, false) << "\n";
+            o << p.mp << "," << num(p.lo_pct, 3) << "," << num(p.hi_pct, 3) << "\n";
     return o.str();
+}
+
+// A JSON number with the decimals the other formats print (the value as those digits
+// read back), null where there is none.
+Json json_num(double v, int decimals) {
+    if (!std::isfinite(v)) return nullptr;
+    return std::strtod(strprintf("%.*f", decimals, v).c_str(), nullptr);
 }
 
 std::string json_report(const Sections& s, const std::string& file) {
     const ArrayState& st = s.st;
-    std::ostringstream o;
-    o << "{\n  \"file\": " << json_string(file) << ",\n";
-    o << "  \"location\": " << json_string(location_of(st)) << ",\n";
-    o << "  \"towers\": [";
+    Json doc;
+    doc["file"] = file;
+    doc["location"] = location_of(st);
+    Json towers = Json::array();
     for (int t = 1; t <= st.towers; ++t)
-        o << (t > 1 ? "," : "") << "\n    {\"tower\": " << t
-          << ", \"field_ratio\": " << num(st.fld[t], 3, true)
-          << ", \"phase_deg\": " << num(st.ph[t], 1, true)
-          << ", \"azimuth_deg\": " << num(st.az[t], 1, true)
-          << ", \"spacing_deg\": " << num(st.sp[t], 1, true)
-          << ", \"missing_flags\": " << unsigned(st.da_dat[t]) << "}";
-    o << (st.towers > 0 ? "\n  " : "") << "],\n";
-    o << "  \"monitoring_points\": [";
+        towers.push_back({{"tower", t},
+                          {"field_ratio", json_num(st.fld[t], 3)},
+                          {"phase_deg", json_num(st.ph[t], 1)},
+                          {"azimuth_deg", json_num(st.az[t], 1)},
+                          {"spacing_deg", json_num(st.sp[t], 1)},
+                          {"missing_flags", unsigned(st.da_dat[t])}});
+    doc["towers"] = towers;
+    Json points = Json::array();
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
-        o << (m > 1 ? "," : "") << "\n    {\"mp\": " << m
-          << ", \"azimuth_deg\": " << num(st.mp_az[m], 1, true)
-          << ", \"field_mv_m\": " << num(st.mp_fld[m], 2, true)
-          << ", \"reference_vector\": " << (ref > 0.0 ? num(ref, 4, true) : "null")
-          << ", \"missing_flags\": " << unsigned(st.mp_dat[m]) << "}";
+        points.push_back({{"mp", m},
+                          {"azimuth_deg", json_num(st.mp_az[m], 1)},
+                          {"field_mv_m", json_num(st.mp_fld[m], 2)},
+                          {"reference_vector", ref > 0.0 ? json_num(ref, 4) : nullptr},
+                          {"missing_flags", unsigned(st.mp_dat[m])}});
     }
-    o << (st.mps > 0 ? "\n  " : "") << "],\n";
-    o << "  \"pattern\": ";
+    doc["monitoring_points"] = points;
     if (towers_complete(st)) {
-        o << "{\"rms\": " << num(s.pattern.rms, 4, true)
-          << ", \"max\": " << num(s.pattern.max.value, 4, true) << ", \"max_azimuth_deg\": "
-          << (s.pattern.circular ? "null" : num(s.pattern.max.az, 1, true)) << ", \"nulls\": [";
-        for (size_t i = 0; i < s.pattern.nulls.size(); ++i)
-            o << (i ? ", " : "") << "{\"azimuth_deg\": " << num(s.pattern.nulls[i].az, 1, true)
-              << ", \"field\": " << num(s.pattern.nulls[i].value, 4, true) << "}";
-        o << "]},\n";
+        Json nulls = Json::array();
+        for (const auto& n : s.pattern.nulls)
+            nulls.push_back({{"azimuth_deg", json_num(n.az, 1)}, {"field", json_num(n.value, 4)}});
+        doc["pattern"] = {
+            {"rms", json_num(s.pattern.rms, 4)},
+            {"max", json_num(s.pattern.max.value, 4)},
+            {"max_azimuth_deg", s.pattern.circular ? nullptr : json_num(s.pattern.max.az, 1)},
+            {"nulls", nulls}};
     } else {
-        o << "null,\n";
+        doc["pattern"] = nullptr;
     }
-    o << "  \"sensitivity\": [";
+    Json sens = Json::array();
     if (s.table.data.ok)
-        for (size_t r = 0; r < s.table.rows.size(); ++r) {
-            const SensRow& row = s.table.rows[r];
-            o << (r ? "," : "") << "\n    {\"control\": " << json_string(row.label)
-              << ", \"pct\": {";
+        for (const SensRow& row : s.table.rows) {
+            Json pct = Json::object();
             for (size_t i = 0; i < row.pct.size(); ++i)
-                o << (i ? ", " : "") << "\"" << s.table.data.mps[i]
-                  << "\": " << num(row.pct[i], 4, true);
-            o << "}}";
+                pct[std::to_string(s.table.data.mps[i])] = json_num(row.pct[i], 4);
+            sens.push_back({{"control", row.label}, {"pct", pct}});
         }
-    o << (s.table.data.ok && !s.table.rows.empty() ? "\n  " : "") << "],\n";
-    o << "  \"envelope\": {\"field_tolerance_pct\": " << num(s.envelope.fld_tol * 100.0, 1, true)
-      << ", \"phase_tolerance_deg\": " << num(s.envelope.ph_tol, 1, true) << ", \"points\": [";
+    doc["sensitivity"] = sens;
+    Json env_points = Json::array();
     if (s.envelope.data.ok)
-        for (size_t i = 0; i < s.envelope.points.size(); ++i) {
-            const auto& p = s.envelope.points[i];
-            o << (i ? ", " : "") << "{\"mp\": " << p.mp
-              << ", \"low_pct\": " << num(p.lo_pct, 3, true)
-              << ", \"high_pct\": " << num(p.hi_pct, 3, true) << "}";
-        }
-    o << "]},\n";
-    std::vector<std::string> missing = s.table.data.missing;
-    o << "  \"missing\": [";
-    for (size_t i = 0; i < missing.size(); ++i) o << (i ? ", " : "") << json_string(missing[i]);
-    o << "]\n}\n";
-    return o.str();
+        for (const auto& p : s.envelope.points)
+            env_points.push_back({{"mp", p.mp},
+                                  {"low_pct", json_num(p.lo_pct, 3)},
+                                  {"high_pct", json_num(p.hi_pct, 3)}});
+    doc["envelope"] = {{"field_tolerance_pct", json_num(s.envelope.fld_tol * 100.0, 1)},
+                       {"phase_tolerance_deg", json_num(s.envelope.ph_tol, 1)},
+                       {"points", env_points}};
+    doc["missing"] = s.table.data.missing;
+    // A file name need not be UTF-8; a byte that is not becomes U+FFFD rather than an
+    // exception or an invalid document.
+    return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err) {

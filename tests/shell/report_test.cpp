@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "files/array_file.h"
+#include "insight/pattern.h"
+#include "support/temp_files.h"
 
 namespace darock {
 namespace {
@@ -163,17 +167,73 @@ TEST(Report, JsonAndCsvCarryTheSameNumbers) {
     ArrayState st = cardioid();
     std::string json = format_report(st, "c\"a\\rd.dat", ReportFormat::Json);
     EXPECT_TRUE(JsonCheck{json}.document()) << json;
-    EXPECT_NE(json.find("\"file\": \"c\\\"a\\\\rd.dat\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"reference_vector\": 2.0000"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"reference_vector\": 1.4142"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"reference_vector\": 0.0000"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"rms\": 1.4142"), std::string::npos) << json;
+    nlohmann::json doc = nlohmann::json::parse(json);
+    EXPECT_EQ(doc["file"], "c\"a\\rd.dat");
+    const auto& mps = doc["monitoring_points"];
+    ASSERT_EQ(mps.size(), 3u) << json;
+    // The JSON numbers are the digits the text report prints.
+    EXPECT_EQ(mps[0]["reference_vector"].get<double>(), 2.0) << json;
+    EXPECT_EQ(mps[1]["reference_vector"].get<double>(), 1.4142) << json;
+    EXPECT_EQ(mps[2]["reference_vector"].get<double>(), 0.0) << json;
+    EXPECT_EQ(doc["pattern"]["rms"].get<double>(), 1.4142) << json;
+    EXPECT_EQ(doc["towers"][1]["phase_deg"].get<double>(), 90.0) << json;
 
     std::string csv = format_report(st, "a,b.dat", ReportFormat::Csv);
     EXPECT_NE(csv.find("file,name,\"a,b.dat\"\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n1,180.0,100.00,2.0000,0\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n3,0.0,100.00,0.0000,0\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("reference,1.4142,2.0000,180.0"), std::string::npos) << csv;
+}
+
+// A location may hold any byte: typed code page 437 letters, or a control byte from an old
+// file. Every output carries it as the glyphs the screen shows, in UTF-8, and each stays
+// valid for an ordinary reader: Python's json, csv and XML parsers read all three back.
+TEST(Report, AnyLocationBytesGiveValidJsonCsvAndSvg) {
+    ArrayState st = cardioid();
+    // '"', '\\', 0x81 (u with diaeresis), 0x01 (a smiling face) and 0x1B (a left arrow).
+    const char loc[] = "Q\"B\\Z\x81rich\x01\x1b";
+    std::snprintf(st.location, sizeof st.location, "%-57s", loc);
+    std::snprintf(st.fname, sizeof st.fname, "%-35s", loc);
+    const std::string want = "Q\"B\\Z\u00fcrich\u263a\u2190";
+
+    std::string json = format_report(st, "site.dat", ReportFormat::Json);
+    EXPECT_EQ(nlohmann::json::parse(json)["location"], want) << json;
+    std::string csv = format_report(st, "site.dat", ReportFormat::Csv);
+    EXPECT_NE(csv.find("file,location,\"Q\"\"B\\Z\u00fcrich\u263a\u2190\"\n"), std::string::npos)
+        << csv;
+    std::ostringstream svg;
+    write_pattern_svg(st, svg);
+    EXPECT_NE(svg.str().find("Q&quot;B\\Z\u00fcrich\u263a\u2190"), std::string::npos) << svg.str();
+
+    testing::TempDir dir;
+    testing::spit(dir / "r.json", json);
+    testing::spit(dir / "r.csv", csv);
+    testing::spit(dir / "p.svg", svg.str());
+    // Prints the location as each parser read it, one line each.
+    const std::string script =
+        "import csv, json, sys, xml.etree.ElementTree as ET\n"
+        "d = sys.argv[1]\n"
+        "out = [json.load(open(d + '/r.json', encoding='utf-8'))['location']]\n"
+        "rows = list(csv.reader(open(d + '/r.csv', encoding='utf-8', newline='')))\n"
+        "out += [r[2] for r in rows if r[:2] == ['file', 'location']]\n"
+        "ET.parse(d + '/p.svg')\n"
+        "out.append('svg ok')\n"
+        "sys.stdout.buffer.write('\\n'.join(out).encode('utf-8'))\n";
+    testing::spit(dir / "check.py", script);
+    std::string cmd = "python3 " + (dir / "check.py") + " " + dir.path.string() + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string got;
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) got.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << got;
+    EXPECT_EQ(got, want + "\n" + want + "\nsvg ok");
+}
+
+// The file name comes from the command line and need not be UTF-8: the JSON stays valid.
+TEST(Report, JsonStaysValidForAFileNameThatIsNotUtf8) {
+    std::string json = format_report(cardioid(), "caf\xe9.dat", ReportFormat::Json);
+    EXPECT_EQ(nlohmann::json::parse(json)["file"], "caf\ufffd.dat") << json;
 }
 
 TEST(Report, JsonOfAnEmptyArrayIsStillValid) {
