@@ -120,7 +120,6 @@ bool load_from_path(App& app, const char* name) {
     Console& con = app.con;
     ArrayState& st = app.st;
     std::string path = name ? name : "";
-    set_fname(st, path);
     ArrayFileRead r = read_array_file(path);
     if (r.status == ArrayFileRead::kCannotOpen) {
         refuse(con, kCannotOpenMsg);
@@ -130,6 +129,7 @@ bool load_from_path(App& app, const char* name) {
         refuse(con, kNotValidMsg);
         return false;
     }
+    set_fname(st, path);
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(st.fname);
     con.clr_cmd_line();
@@ -142,8 +142,18 @@ bool load_from_path(App& app, const char* name) {
 }
 
 bool load_data(App& app) {
-    if (!ask_fname(app, kLoadPrompt)) return false;
-    return load_from_path(app, typed_name(app.st.fname).c_str());
+    // The name is typed into fname; a load that does not happen leaves fname, like the
+    // rest of the state, as it was.
+    char before[sizeof app.st.fname];
+    std::memcpy(before, app.st.fname, sizeof before);
+    bool loaded = ask_fname(app, kLoadPrompt);
+    if (loaded) {
+        std::string name = typed_name(app.st.fname);
+        std::memcpy(app.st.fname, before, sizeof before);
+        loaded = load_from_path(app, name.c_str());
+    }
+    if (!loaded) std::memcpy(app.st.fname, before, sizeof before);
+    return loaded;
 }
 
 void save_data(App& app) {

@@ -30,17 +30,18 @@ bool load_data(App& app);
 
 // The whole load of the array data file `name`, as the menu's load does once its name has
 // been typed; a start-up load of a file named on the command line goes the same way.
-// `fname` takes the name (its first 35 characters, filled with blanks). The file is read
-// and checked whole before anything changes:
+// The file is read and checked whole before anything changes:
 //  - it cannot be opened: beep, "!!! CANNOT OPEN FILE !!!" with the message pause;
 //  - it is no valid array data file (a directory or device, not text, a count out of
-//    range, fewer lines than the counts call for): beep, "!!! NOT A VALID ARRAY DATA
-//    FILE !!!" with the message pause;
-//    in both cases the array state (fname aside) and rows 1 to 24 stay as they were;
-//  - otherwise the name goes to row 2, the location, counts, values and flags into the
-//    state, every tower and MP cell is redrawn (cells beyond the counts blanked in normal
-//    video, the Vector row blanked), the whole location field of row 3 rewritten, and the
-//    bell sounds.
+//    range, fewer lines than the counts call for, a line without the number the layout
+//    has there, a value beyond its bound): beep, "!!! NOT A VALID ARRAY DATA FILE !!!"
+//    with the message pause;
+//    in both cases the array state (fname included) and rows 1 to 24 stay as they were;
+//  - otherwise `fname` takes the name (its first 35 characters, filled with blanks) and
+//    row 2 shows it, the location, counts, values and flags go into the state, every
+//    tower and MP cell is redrawn (cells beyond the counts blanked in normal video, the
+//    Vector row blanked), the whole location field of row 3 rewritten, and the bell
+//    sounds.
 // Returns true when the file was loaded. ref_mp and calc_mp are the caller's to run.
 bool load_from_path(App& app, const char* name);
 

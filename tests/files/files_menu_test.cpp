@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "files/file_io.h"
 #include "model/layout.h"
 #include "support/harness.h"
 #include "support/temp_files.h"
@@ -383,12 +384,10 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
         h.be.type("\r");
         ASSERT_TRUE(h.run_routine(files)) << c.what;
 
-        // fname holds the name just typed; nothing else of the state has changed.
-        std::string typed = name;
-        typed.resize(35, ' ');
-        EXPECT_EQ(std::string(h.st.fname), typed) << c.what;
-        std::memcpy(before.fname, h.st.fname, sizeof before.fname);
+        // Nothing of the state has changed, fname included: it still names the file
+        // loaded before.
         EXPECT_TRUE(h.st == before) << c.what << ": the array state changed";
+        EXPECT_EQ(typed_name(h.st.fname), dir / "pre.dat") << c.what;
         for (int y = 1; y <= 24; ++y)
             EXPECT_EQ(h.screen().cells()[y - 1], screen_before[y - 1])
                 << c.what << ": row " << y << " changed";
@@ -432,7 +431,6 @@ TEST(LoadData, ARefusedOrAbandonedLoadKeepsAdjustmentsAndReferences) {
         // 1.0 + 3 * 0.01, the three steps, as the cell shows it.
         EXPECT_NEAR(h.st.delta_fld[1], 1.03, 1e-12) << c.what;
         EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "   1.030") << c.what;
-        std::memcpy(before.fname, h.st.fname, sizeof before.fname);
         EXPECT_TRUE(h.st == before) << c.what << ": the array state changed";
         for (int y = 1; y <= 24; ++y)
             EXPECT_EQ(h.screen().cells()[y - 1], screen_before[y - 1])
@@ -492,8 +490,8 @@ TEST(LoadFromPath, RelativeNamesPathsAndLongNames) {
     EXPECT_TRUE(lng);
     EXPECT_EQ(std::string(h.st.location), "Long");
     EXPECT_FALSE(missing);
-    EXPECT_EQ(std::string(h.st.fname), std::string("nothing.dat") + std::string(24, ' '));
-    EXPECT_EQ(h.text(13, 2, 35), long_rel.substr(0, 35));  // row 2 names the last load
+    EXPECT_EQ(typed_name(h.st.fname), long_rel.substr(0, 35));  // the last file loaded
+    EXPECT_EQ(h.text(13, 2, 35), long_rel.substr(0, 35));       // row 2 names the last load
 }
 
 TEST(SaveThenLoad, TheMenuGivesBackWhatItSaved) {
