@@ -102,12 +102,12 @@ class SignalsWait {
     bool xfsz_was_blocked_ = false;
 };
 
-// A temporary name in `dir` that does not exist yet is not needed: the caller creates it
-// exclusively and tries again on EEXIST.
+// A new temporary name in `dir`. It may be taken already: the caller creates the file
+// exclusively and tries another name on EEXIST.
 std::string temp_name(const std::string& dir) {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char r[kTempSuffixLen] = {};
-    if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+    if (::getrandom(r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
         // No entropy source: time and a counter are unique enough within one directory.
         static unsigned counter = 0;
         timespec now{};
@@ -121,7 +121,8 @@ std::string temp_name(const std::string& dir) {
 }
 
 // Where a save to `name` goes: the name itself, or through symbolic links the file they
-// lead to, also when that file does not exist yet. Empty when the links go round.
+// lead to, also when that file does not exist yet. resolve() fails when the links go
+// round (ELOOP) or one cannot be read.
 struct Destination {
     std::string path;
     bool exists = false;
