@@ -1,5 +1,6 @@
 #include "analysis/cell_text.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -7,7 +8,8 @@ namespace darock {
 
 std::string cell_text(const char* fmt, double value, int width) {
     char buf[400];  // the widest double in %f is about 320 characters
-    int n = std::snprintf(buf, sizeof buf, fmt, value);
+    // A value that is not finite has no digits to show: printf would write "nan" or "inf".
+    int n = std::isfinite(value) ? std::snprintf(buf, sizeof buf, fmt, value) : -1;
     if (n < 0 || n >= static_cast<int>(sizeof buf) || n > width) {
         std::string over(static_cast<size_t>(width > 6 ? width - 6 : 0), ' ');
         return over + kOverText;

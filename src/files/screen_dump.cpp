@@ -1,7 +1,5 @@
 #include "files/screen_dump.h"
 
-#include <cstdio>
-
 #include "console/keys.h"
 #include "files/file_io.h"
 #include "model/app.h"
@@ -43,9 +41,7 @@ void save_scrn_to_disk(App& app) {
     // Held with the message pause: the Files menu redraws this row as soon as we return.
     con.gotoxy(1, row);
     if (w == WriteResult::kCannotOpen) {
-        char msg[80];
-        std::snprintf(msg, sizeof msg, kCannotSaveToMsg, entry);
-        con.rev_printf(msg);
+        con.rev_printf(strprintf(kCannotSaveToMsg, entry));
     } else {
         con.rev_printf(kFileDeviceErrorMsg);
     }
