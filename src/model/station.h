@@ -75,6 +75,9 @@ struct Station {
     std::optional<double> freq_khz;
     std::string location;
     std::string notes;
+    // The field meter's accuracy (+/- percent) at which the solver judges each new set's MP
+    // readings; the solver's 2 % until the station says otherwise.
+    double meter_accuracy_pct = 2.0;
 };
 
 // A tower's antenna-monitor reading; either value may be missing.

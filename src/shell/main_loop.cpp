@@ -97,7 +97,8 @@ void darock_main(App& app, const char* start_file) {
             case kEsc:
             case 'Q':
             case 'q':
-                if (confirm(app, kQuitQuestion)) {
+                // An array changed under an open station may go into its pattern first.
+                if (offer_array_save(app) && confirm(app, kQuitQuestion)) {
                     con.textattr(kNormal);
                     con.clrscr();
                     con.present();
@@ -112,7 +113,11 @@ void darock_main(App& app, const char* start_file) {
                 break;
             case 'C':
             case 'c':
-                if (confirm(app, kClearQuestion)) start_up(app);
+                if (offer_array_save(app) && confirm(app, kClearQuestion)) {
+                    start_up(app);
+                    // The empty array is no longer the station pattern's.
+                    if (app.station) app.station->array_shown = false;
+                }
                 break;
             case 'D':
             case 'd':

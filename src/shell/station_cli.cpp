@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
+#include "insight/solver_fit.h"
 #include "station/logbook_view.h"
 #include "station/record.h"
 #include "station/station_db.h"
@@ -38,7 +39,7 @@ constexpr const char* kStationHelp =
     "                          [--call CALL] [--freq KHZ] [--location TEXT] [--notes TEXT]\n"
     "                          [--power KW] [--loss OHMS] [--rms MV]\n"
     "                          [--height T=G|T=top:A,B|T=sect:A,B,C,D]...\n"
-    "                          [--aug AZ/SPAN/MV]... [--no-aug]\n"
+    "                          [--aug AZ/SPAN/MV]... [--no-aug] [--meter-accuracy PCT]\n"
     "       darock station show FILE [--format text|json]\n"
     "\n"
     "The station file (an SQLite database) holds the station, its patterns with towers,\n"
@@ -47,7 +48,9 @@ constexpr const char* kStationHelp =
     "pattern (default DAY) from an array data file; import adds a pattern from one or\n"
     "replaces a pattern's array values, keeping its licence values; export writes a\n"
     "pattern as an array data file; set changes licence values (the first pattern\n"
-    "unless --pattern); show prints everything but the readings.\n"
+    "unless --pattern; --meter-accuracy, the field meter's +/- percent at which the\n"
+    "solver judges each new set, is the station's); show prints everything but the\n"
+    "readings.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
     "2 for a usage error.\n";
@@ -419,6 +422,15 @@ bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
         p.tol.var_phase_deg = *ph;
         p.tol.var_mp_pct = *mp;
     }
+    if (a.has("meter-accuracy")) {
+        auto x = number(a.get("meter-accuracy"));
+        if (!x || *x < kMeterAccuracyMin || *x > kMeterAccuracyMax) {
+            why = strprintf("--meter-accuracy needs a percentage from %.1f to %.1f",
+                            kMeterAccuracyMin, kMeterAccuracyMax);
+            return false;
+        }
+        s.meter_accuracy_pct = *x;
+    }
     if (a.has("call")) s.call_sign = a.get("call");
     if (a.has("location")) s.location = a.get("location");
     if (a.has("notes")) s.notes = a.get("notes");
@@ -629,6 +641,7 @@ int station_show(const Args& a, std::FILE* out, std::FILE* err) {
                             {"freq_khz", opt_json(s.freq_khz)},
                             {"location", s.location},
                             {"notes", s.notes},
+                            {"meter_accuracy_pct", s.meter_accuracy_pct},
                             {"read_only", db->read_only()},
                             {"reading_sets", count},
                             {"patterns", nlohmann::json::array()}};
@@ -638,6 +651,7 @@ int station_show(const Args& a, std::FILE* out, std::FILE* err) {
     std::string t = "Station " + s.call_sign + ", " + opt_text(s.freq_khz, "%.0f kHz") + "\n";
     if (!s.location.empty()) t += "Location: " + s.location + "\n";
     if (!s.notes.empty()) t += "Notes: " + s.notes + "\n";
+    t += strprintf("Meter accuracy: +-%.1f %%\n", s.meter_accuracy_pct);
     t += strprintf("Reading sets: %lld%s\n", static_cast<long long>(count),
                    db->read_only() ? " (file read-only)" : "");
     for (const Pattern& p : pats) t += "\n" + pattern_text(p);
@@ -674,9 +688,14 @@ int log_add(const Args& a, std::FILE* out, std::FILE* err) {
     auto db = open_db(a.positional[1], err, true);
     if (!db) return kRefused;
     Pattern p;
+    Station s;
+    if (!db->load_station(s)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
     if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
     std::string why;
-    if (!record_reading(*db, p, r, why)) {
+    if (!record_reading(*db, s, p, r, why)) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), why.c_str());
         return kRefused;
     }
@@ -933,6 +952,11 @@ int log_import(const Args& a, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "darock: %s: the station file holds no pattern\n", db->path().c_str());
         return kRefused;
     }
+    Station station;
+    if (!db->load_station(station)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
     std::map<std::string, Pattern> pats;
     std::vector<ReadingSet> sets;
     std::vector<std::string> refused;
@@ -999,7 +1023,7 @@ int log_import(const Args& a, std::FILE* out, std::FILE* err) {
             refuse(w);
             continue;
         }
-        fill_verdicts(it->second, r);
+        fill_verdicts(it->second, r, station.meter_accuracy_pct);
         sets.push_back(std::move(r));
     }
     if (!refused.empty()) {
@@ -1022,11 +1046,11 @@ int log_import(const Args& a, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int run_station(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    Args a = parse_args(
-        argc, argv, 1,
-        {"array", "pattern", "call", "freq", "mp-limit", "mp-desc", "monitor", "tolerance",
-         "variance", "location", "notes", "power", "loss", "rms", "height", "aug", "format"},
-        {"no-aug"});
+    Args a = parse_args(argc, argv, 1,
+                        {"array", "pattern", "call", "freq", "mp-limit", "mp-desc", "monitor",
+                         "tolerance", "variance", "location", "notes", "power", "loss", "rms",
+                         "height", "aug", "format", "meter-accuracy"},
+                        {"no-aug"});
     if (a.help) {
         std::fputs(kStationHelp, out);
         return kOk;
@@ -1040,7 +1064,8 @@ int run_station(int argc, char** argv, std::FILE* out, std::FILE* err) {
         {"export", {"array", "pattern"}},
         {"set",
          {"pattern", "call", "freq", "mp-limit", "mp-desc", "monitor", "tolerance", "variance",
-          "location", "notes", "power", "loss", "rms", "height", "aug", "no-aug"}},
+          "location", "notes", "power", "loss", "rms", "height", "aug", "no-aug",
+          "meter-accuracy"}},
         {"show", {"format"}},
     };
     auto own = kOwn.find(sub);

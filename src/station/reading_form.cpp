@@ -198,7 +198,7 @@ void reading_form(App& app) {
                 continue;
             }
             std::string why;
-            if (!record_reading(*s.db, s.pattern, r, why)) {
+            if (!record_reading(*s.db, s.station, s.pattern, r, why)) {
                 con.beep();
                 con.clr_cmd_line();
                 std::string m = strprintf(kStationWriteFailMsg, why.c_str());

@@ -6,10 +6,11 @@
 
 namespace darock {
 
-bool record_reading(StationDb& db, const Pattern& p, ReadingSet& r, std::string& why) {
+bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSet& r,
+                    std::string& why) {
     r.pattern = p.name;
     if (!check_reading(p, r, why)) return false;
-    fill_verdicts(p, r);
+    fill_verdicts(p, r, s.meter_accuracy_pct);
     if (!db.add_reading(r)) {
         why = db.error();
         return false;

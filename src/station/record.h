@@ -10,8 +10,10 @@
 namespace darock {
 
 // False with the reason in `why` when the set does not fit the pattern or the file refused
-// it (nothing stored then); true with r.id, r.verdict and the JSON filled in.
-bool record_reading(StationDb& db, const Pattern& p, ReadingSet& r, std::string& why);
+// it (nothing stored then); true with r.id, r.verdict and the JSON filled in. The solver
+// judges the MP readings at the station's meter accuracy.
+bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSet& r,
+                    std::string& why);
 
 // The local time now, "YYYY-MM-DDTHH:MM".
 std::string now_minute();

@@ -8,7 +8,8 @@
 namespace darock {
 
 // The JSON of `darock solve --format json` for the set's MP readings against the pattern's
-// reference fields; empty when the set holds no MP reading or the pattern cannot be solved.
-std::string solve_json_of(const Pattern& p, const ReadingSet& r);
+// reference fields at the station's meter accuracy (+/- percent); empty when the set holds no
+// MP reading or the pattern cannot be solved.
+std::string solve_json_of(const Pattern& p, const ReadingSet& r, double meter_accuracy_pct);
 
 }  // namespace darock

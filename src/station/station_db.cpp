@@ -106,6 +106,10 @@ CREATE TABLE augmentation (
   PRIMARY KEY (pattern_id, n)
 );
 )sql",
+    // 2 -> 3: the field meter's accuracy, for the solver's verdict of each new set.
+    R"sql(
+ALTER TABLE station ADD COLUMN meter_accuracy_pct REAL NOT NULL DEFAULT 2;
+)sql",
 };
 
 // A prepared statement that finalizes itself; bind and column helpers keep NULLs as unset
@@ -407,20 +411,28 @@ std::unique_ptr<StationDb> StationDb::open(const std::string& path, Status& stat
 }
 
 bool StationDb::load_station(Station& out) {
-    Stmt s(db_, "SELECT call_sign, freq_khz, location, notes FROM station WHERE id = 1");
+    Stmt s(db_,
+           "SELECT call_sign, freq_khz, location, notes, meter_accuracy_pct FROM station "
+           "WHERE id = 1");
     if (s.step() != SQLITE_ROW)
         return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the station");
     out.call_sign = s.text(0);
     out.freq_khz = s.od(1);
     out.location = s.text(2);
     out.notes = s.text(3);
+    out.meter_accuracy_pct = s.d(4);
     return true;
 }
 
 bool StationDb::put_station(const Station& st) {
     Stmt s(db_,
-           "UPDATE station SET call_sign = ?, freq_khz = ?, location = ?, notes = ? WHERE id = 1");
-    s.bind(1, st.call_sign).bind(2, st.freq_khz).bind(3, st.location).bind(4, st.notes);
+           "UPDATE station SET call_sign = ?, freq_khz = ?, location = ?, notes = ?, "
+           "meter_accuracy_pct = ? WHERE id = 1");
+    s.bind(1, st.call_sign)
+        .bind(2, st.freq_khz)
+        .bind(3, st.location)
+        .bind(4, st.notes)
+        .bind(5, st.meter_accuracy_pct);
     if (s.step() != SQLITE_DONE)
         return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot store the station");
     return true;

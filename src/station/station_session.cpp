@@ -52,6 +52,13 @@ void show_pattern(App& app) {
     ArrayState& st = app.st;
     StationSession* s = app.station;
     apply_array_file(st, array_of(s->pattern));
+    s->array_shown = true;
+    // The screen names the station again (a load may have named another file).
+    if (s->fname.size() == sizeof st.fname) {
+        std::memcpy(st.fname, s->fname.data(), sizeof st.fname);
+        app.con.gotoxy(kValueCol, kFnameRow);
+        app.con.puts(st.fname);
+    }
     for (int m = 1; m <= kMaxMps; ++m) st.have_reading[m] = false;
     redraw_array(app);
     show_station_row(app);
@@ -92,6 +99,7 @@ std::unique_ptr<StationSession> open_station(App& app, const std::string& path) 
         char c = i < static_cast<int>(path.size()) ? path[static_cast<size_t>(i)] : ' ';
         app.st.fname[i] = static_cast<unsigned char>(c) < 32 ? '?' : c;
     }
+    s->fname.assign(app.st.fname, sizeof app.st.fname);
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(app.st.fname);
     app.station = s.get();
@@ -102,6 +110,64 @@ std::unique_ptr<StationSession> open_station(App& app, const std::string& path) 
         con.message_pause(kStationReadOnlyMsg);
     }
     return s;
+}
+
+bool array_changed(const App& app) {
+    const StationSession* s = app.station;
+    return s != nullptr && s->array_shown &&
+           std::string(app.st.fname, sizeof app.st.fname) == s->fname &&
+           format_array_file(app.st) != format_array_file(state_of(s->pattern));
+}
+
+namespace {
+
+void unsaved_warning(Console& con, bool on) {
+    con.gotoxy(1, kUnsavedRow);
+    con.clreol();
+    if (on) {
+        con.gotoxy(kUnsavedWarningCol, kUnsavedRow);
+        con.rev_printf(kUnsavedWarning);
+    }
+}
+
+void write_failed(Console& con, const std::string& why) {
+    con.beep();
+    con.clr_cmd_line();
+    std::string m = strprintf(kStationWriteFailMsg, why.c_str());
+    if (m.size() > 79) m = m.substr(0, 75) + " !!!";
+    con.message_pause(m);
+}
+
+}  // namespace
+
+bool offer_array_save(App& app) {
+    StationSession* s = app.station;
+    if (s == nullptr || s->db->read_only() || !array_changed(app)) return true;
+    Console& con = app.con;
+    // Row 15 is the analysis screen's; what the warning covers is put back after it.
+    con.push_scrn();
+    unsaved_warning(con, true);
+    char a = ask_yes_no(con, strprintf(kArraySaveQuestion, s->pattern.name.substr(0, 20).c_str()));
+    con.pop_scrn();
+    if (a == 0) return false;
+    if (a != 'Y') return true;
+    // Through the array data file's text, so that the pattern holds what an F save and an
+    // export write, byte for byte.
+    ArrayFileParse parsed = parse_array_file(format_array_file(app.st));
+    if (!parsed.data) {
+        write_failed(con, describe(parsed));
+        return false;
+    }
+    Pattern p = s->pattern;
+    merge_array_into(p, *parsed.data);
+    if (!s->db->store_pattern(p)) {
+        write_failed(con, s->db->error());
+        return false;
+    }
+    s->pattern = std::move(p);
+    con.clr_cmd_line();
+    con.message_pause(strprintf(kArraySavedMsg, s->pattern.name.substr(0, 40).c_str()));
+    return true;
 }
 
 void choose_pattern(App& app) {
@@ -129,8 +195,11 @@ void choose_pattern(App& app) {
         con.beep();
         return;
     }
-    // Array values typed since the pattern was shown would go with it: ask first.
-    if (format_array_file(app.st) != format_array_file(state_of(s->pattern))) {
+    // Array values typed since the pattern was shown would go with it: ask first (whether to
+    // store them, or on a read-only file whether to drop them).
+    if (!s->db->read_only()) {
+        if (!offer_array_save(app)) return;
+    } else if (array_changed(app)) {
         con.gotoxy(1, kMessageRow);
         con.clreol();
         con.gotoxy(kUnsavedWarningCol, kMessageRow);

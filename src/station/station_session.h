@@ -19,6 +19,10 @@ struct StationSession {
     Station station;
     std::vector<std::string> patterns;
     Pattern pattern;  // the one on the analysis screen
+    // The array on the screen is this pattern's, perhaps changed: false after a clear, and
+    // after a load or a save under another name (the file name differs from `fname`).
+    bool array_shown = true;
+    std::string fname;  // the analysis screen's file name while it shows the station
 };
 
 // The keys at the main prompt (letters no other command uses).
@@ -37,7 +41,10 @@ inline constexpr const char* kStationPatternPrompt = "PATTERN:";
 inline constexpr const char* kPatternDropQuestion =
     "DROP THE CHANGES TO THIS ARRAY? <Y>es or <N>o? < >";
 inline constexpr const char* kUnsavedWarning = "!!! UNSAVED CHANGES !!!";
-inline constexpr int kUnsavedWarningCol = 29;
+inline constexpr int kUnsavedWarningCol = 29, kUnsavedRow = 15;
+inline constexpr const char* kArraySaveQuestion =
+    "SAVE THE ARRAY CHANGES INTO PATTERN %s? <Y>es or <N>o? < >";
+inline constexpr const char* kArraySavedMsg = "ARRAY SAVED INTO PATTERN %s";
 
 // Opens the station file for the program and shows its first pattern on the analysis screen
 // (row 2 the file's name, row 3 the call sign and the pattern). Null, after a message, when it
@@ -53,6 +60,17 @@ void show_station_row(App& app);
 
 // The station keys at the main prompt; false for a key that is none of them.
 bool station_key(App& app, uint8_t key);
+
+// True when the array on the analysis screen is not the one the station pattern holds
+// (something typed with L, D or M since it was shown or stored).
+bool array_changed(const App& app);
+
+// Asked before the screen's array goes (quit, clear, another pattern) while a station is
+// open and the array changed: Y writes it into the station pattern, keeping the pattern's
+// licence values, MP limits and descriptions; N drops it. False when the user cancels with
+// Esc or the write fails (the array then stays as typed). True at once without a station, an
+// unchanged array or a read-only file (whose own questions then stand).
+bool offer_array_save(App& app);
 
 // The pattern choice: the patterns on row 25, a number picks one.
 void choose_pattern(App& app);

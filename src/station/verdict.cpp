@@ -234,11 +234,11 @@ std::string verdict_json(const SetVerdict& v) {
     return j.dump();
 }
 
-void fill_verdicts(const Pattern& p, ReadingSet& r) {
+void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct) {
     SetVerdict v = judge(p, r);
     r.verdict = v.verdict;
     r.verdict_json = verdict_json(v);
-    r.solve_json = solve_json_of(p, r);
+    r.solve_json = solve_json_of(p, r, meter_accuracy_pct);
 }
 
 }  // namespace darock

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "console/keys.h"
+#include "station/licence_view.h"
 #include "station/logbook_view.h"
 #include "station/reading_form.h"
 #include "station/station_session.h"
@@ -252,7 +253,8 @@ TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {
     EXPECT_EQ(h.text(tower_x(2), kFldRow, 8), "   2.000");
     EXPECT_EQ(h.session->pattern.name, "NIGHT");
 
-    // A value typed on the screen since: the choice asks before it is dropped.
+    // A value typed on the screen since: the choice asks whether it goes into the pattern.
+    // Esc keeps everything as it was.
     h.st.fld[2] = 2.1;
     std::string warn, question;
     h.be.type("1");
@@ -260,17 +262,232 @@ TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {
         warn = h.text(kUnsavedWarningCol, 15, 23);
         question = h.row(25);
     });
-    h.be.type("n");
+    h.be.type("\x1b");
     ASSERT_TRUE(h.run_routine(choose_pattern));
     EXPECT_EQ(warn, "!!! UNSAVED CHANGES !!!");
-    EXPECT_EQ(question.substr(0, 50), kPatternDropQuestion);
+    EXPECT_EQ(question.substr(0, 57), "SAVE THE ARRAY CHANGES INTO PATTERN NIGHT? <Y>es or <N>o?");
     EXPECT_EQ(h.session->pattern.name, "NIGHT");
     EXPECT_EQ(h.st.fld[2], 2.1);
+    const char* kNightTower2 =
+        "SELECT t.fld, t.monitor_ratio FROM tower t JOIN pattern p ON p.id = t.pattern_id "
+        "WHERE p.name = 'NIGHT' AND t.n = 2;";
+    EXPECT_EQ(sqlite3_tool(f, kNightTower2), "2.0|\n");
+    // N drops it: DAY comes up, NIGHT as stored.
     h.be.type("1");
-    h.be.type("y");
+    h.be.type("n");
     ASSERT_TRUE(h.run_routine(choose_pattern));
     EXPECT_EQ(h.session->pattern.name, "DAY");
     EXPECT_EQ(h.st.fld[2], 1.89);
+    EXPECT_EQ(sqlite3_tool(f, kNightTower2), "2.0|\n");
+    // Y stores it into DAY (its monitor values kept) before NIGHT comes up.
+    h.st.fld[2] = 2.1;
+    h.be.type("2");
+    h.be.type("y");
+    ASSERT_TRUE(h.run_routine(choose_pattern));
+    EXPECT_EQ(h.session->pattern.name, "NIGHT");
+    EXPECT_EQ(sqlite3_tool(f,
+                           "SELECT t.fld, t.monitor_ratio, t.monitor_phase FROM tower t JOIN "
+                           "pattern p ON p.id = t.pattern_id WHERE p.name = 'DAY' AND t.n = 2;"),
+              "2.1|1.89|128.5\n");
+}
+
+// The licence data screen: each value changed through its row-25 entry, the file untouched
+// until Y at the save question.
+TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    StationHarness h;
+    ASSERT_TRUE(h.open(f));
+    std::string before_save = testing::slurp(f);
+    h.be.type("m");
+    entries(h.be, {"1", "0", "-2", "10.25", "Water tower"});  // 0 and -2 beep: asked again
+    std::string warn, mp1;
+    h.be.then([&] {
+        warn = h.text(kUnsavedWarningCol, 15, 23);
+        mp1 = h.row(kLicenceMpRow0);
+    });
+    h.be.type("m");
+    entries(h.be, {"2", "-", ""});  // MP 2's limit cleared, its description kept
+    h.be.type("t");
+    entries(h.be, {"2", "1.9", "350"});  // 350 deg is kept as -10
+    h.be.type("l");
+    entries(h.be, {"4", "200", "2"});  // a phase tolerance of 200 deg beeps
+    h.be.type("v");
+    entries(h.be, {"", "12", "130"});
+    h.be.type("a");
+    entries(h.be, {"30", "0.05", "3"});  // outside 0.1 to 25: beeps
+    // An entry abandoned with Esc changes nothing: MP 3 stays without a limit.
+    h.be.type("m");
+    entries(h.be, {"3"});
+    h.be.type("7\x1b");
+    std::string file_before_yes;
+    h.be.type("s");
+    std::string question;
+    h.be.then([&] {
+        question = h.row(25);
+        file_before_yes = testing::slurp(f);
+    });
+    h.be.type("y");
+    h.be.then([&] { warn += "|" + h.text(kUnsavedWarningCol, 15, 23); });
+    h.be.type("\x1b");  // nothing unsaved: leaves at once
+    h.be.reset_bells();
+    ASSERT_TRUE(h.run_routine(licence_view));
+    EXPECT_TRUE(h.be.script_done());
+    // 0 and -2 (a limit is above 0), 200 deg, 30 % and 0.05 %, and the save question.
+    EXPECT_EQ(h.be.bells(), 6);
+    EXPECT_EQ(warn, "!!! UNSAVED CHANGES !!!|                       ");
+    EXPECT_NE(mp1.find("10.25  Water tower"), std::string::npos) << mp1;
+    EXPECT_EQ(question.substr(0, 41), kLicenceSaveQuestion);
+    EXPECT_EQ(file_before_yes, before_save);
+    EXPECT_EQ(sqlite3_tool(f, "SELECT n, limit_mv_m, description FROM mp ORDER BY n;"),
+              "1|10.25|Water tower\n2||\n3||\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT monitor_ratio, monitor_phase FROM tower WHERE n = 2;"),
+              "1.9|-10.0\n");
+    EXPECT_EQ(sqlite3_tool(f,
+                           "SELECT tol_ratio_pct, tol_phase_deg, var_ratio_pct, var_phase_deg, "
+                           "var_mp_pct FROM pattern;"),
+              "4.0|2.0|15.0|12.0|130.0\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT meter_accuracy_pct FROM station;"), "3.0\n");
+    // The session has what the file has: the next set is judged against it.
+    EXPECT_EQ(h.session->pattern.mps[0].limit, 10.25);
+    EXPECT_EQ(h.session->station.meter_accuracy_pct, 3.0);
+    // The array on the screen is the pattern's still: nothing to save at quit.
+    EXPECT_FALSE(array_changed(h.app));
+}
+
+TEST(StationScreens, LicenceChangesAreNeverDroppedWithoutAQuestion) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    StationHarness h;
+    ASSERT_TRUE(h.open(f));
+    std::string before = testing::slurp(f);
+    h.be.type("m");
+    entries(h.be, {"1", "12", ""});
+    h.be.type("\x1b");
+    std::string warn, question;
+    uint8_t warn_attr = 0;
+    h.be.then([&] {
+        warn = h.text(kUnsavedWarningCol, 15, 23);
+        warn_attr = h.attr(kUnsavedWarningCol, 15);
+        question = h.row(25);
+    });
+    h.be.type("n");  // stay
+    h.be.type("s");
+    h.be.type("n");  // not saved: still changed
+    std::string menu;
+    h.be.then([&] { menu = h.row(25); });
+    h.be.type("\x1b");
+    h.be.type("y");  // drop
+    ASSERT_TRUE(h.run_routine(licence_view));
+    EXPECT_TRUE(h.be.script_done());
+    EXPECT_EQ(warn, "!!! UNSAVED CHANGES !!!");
+    EXPECT_EQ(warn_attr, kReverse);
+    EXPECT_EQ(question.substr(0, 59), kLicenceDiscardQuestion);
+    EXPECT_EQ(menu.substr(0, 75), std::string(kLicenceMenu).substr(0, 75));
+    EXPECT_EQ(testing::slurp(f), before);
+    EXPECT_EQ(h.session->pattern.mps[0].limit, 9.5);
+}
+
+TEST(StationScreens, LicenceOfAReadOnlyFileIsShownNotChanged) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    ASSERT_EQ(chmod(f.c_str(), 0444), 0);
+    StationHarness h;
+    ASSERT_TRUE(h.open(f));
+    std::vector<std::string> rows25;
+    h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
+    h.be.type("m");
+    std::string mp1;
+    h.be.then([&] { mp1 = h.row(kLicenceMpRow0); });
+    h.be.type("\x1b");
+    ASSERT_TRUE(h.run_routine(licence_view));
+    EXPECT_TRUE(h.be.script_done());
+    bool said = false;
+    for (const auto& r : rows25) said = said || r.rfind(kStationReadOnlyMsg, 0) == 0;
+    EXPECT_TRUE(said);
+    EXPECT_NE(mp1.find("9.50"), std::string::npos) << mp1;
+}
+
+TEST(StationScreens, LicenceSaveWhileAnotherProgramWritesKeepsTheEdits) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    StationHarness h;
+    ASSERT_TRUE(h.open(f));
+    h.session->db->set_busy_timeout_ms(300);
+    testing::LockHolder other(f);
+    ASSERT_TRUE(other.held());
+    std::vector<std::string> rows25;
+    h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
+    h.be.type("a");
+    entries(h.be, {"4.5"});
+    h.be.type("sy");  // refused while the other holds the lock
+    std::string mp_row;
+    h.be.then([&] {
+        mp_row = h.row(kLicenceTolRow);
+        other.release();
+    });
+    h.be.type("sy");
+    h.be.type("\x1b");
+    ASSERT_TRUE(h.run_routine(licence_view));
+    bool waited = false, refused = false;
+    for (const auto& r : rows25) {
+        waited = waited || r.rfind(kStationWaitMsg, 0) == 0;
+        refused = refused || r.rfind("!!! NOT SAVED: the station file is locked", 0) == 0;
+    }
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(refused);
+    EXPECT_NE(mp_row.find("Meter accuracy +-4.5 %"), std::string::npos) << mp_row;
+    EXPECT_EQ(sqlite3_tool(f, "SELECT meter_accuracy_pct FROM station;"), "4.5\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+}
+
+// The whole program on a station file: an array value typed with D (here put into the state
+// at the main prompt) goes into the station pattern only on Y; Esc at the question keeps the
+// program running.
+struct ArrayBackCase {
+    const char* name;
+    const char* keys;    // after the change, at the main prompt
+    bool quits;          // the run ends through the quit question
+    const char* tower2;  // DAY tower 2's fld|monitor_ratio afterwards
+};
+
+TEST(StationScreens, ArrayChangesGoBackIntoTheStationOnYes) {
+    const ArrayBackCase cases[] = {
+        {"quit, Y", "qyy", true, "2.1|1.89\n"},        {"quit, N", "qny", true, "1.89|1.89\n"},
+        {"quit, Esc", "q\x1b", false, "1.89|1.89\n"},  {"clear, Y", "cyy", false, "2.1|1.89\n"},
+        {"clear, Esc", "c\x1b", false, "1.89|1.89\n"},
+    };
+    for (const ArrayBackCase& c : cases) {
+        TempDir dir;
+        std::string f = testing::example_station(dir);
+        StationHarness h;
+        std::string question;
+        // At the first main prompt: tower 2's field ratio changed, as D would.
+        h.be.then([&] { h.st.fld[2] = 2.1; });
+        h.be.type(std::string(1, c.keys[0]));
+        h.be.then([&] { question = h.row(25); });
+        h.be.type(c.keys + 1);
+        bool quit = false;
+        try {
+            darock_main(h.app, f.c_str());
+            quit = true;
+        } catch (const ScriptEnd&) {
+        }
+        EXPECT_EQ(quit, c.quits) << c.name;
+        EXPECT_EQ(question.substr(0, 55), "SAVE THE ARRAY CHANGES INTO PATTERN DAY? <Y>es or <N>o?")
+            << c.name;
+        EXPECT_EQ(sqlite3_tool(f, "SELECT fld, monitor_ratio FROM tower WHERE n = 2;"), c.tower2)
+            << c.name;
+        // Limits and descriptions stay as they were.
+        EXPECT_EQ(sqlite3_tool(f, "SELECT limit_mv_m FROM mp WHERE n = 1;"), "9.5\n") << c.name;
+        if (std::string(c.tower2) == "2.1|1.89\n") {
+            // The pattern exports what an F save writes: the file with tower 2 at 2.100.
+            std::string want = testing::example_array_bytes();
+            want.replace(want.find(" 1.890"), 6, " 2.100");
+            testing::station({"export", f, "--pattern", "DAY", "--array", dir / "out.dat"});
+            EXPECT_EQ(testing::slurp(dir / "out.dat"), want) << c.name;
+        }
+    }
 }
 
 }  // namespace
