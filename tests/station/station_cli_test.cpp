@@ -228,5 +228,52 @@ TEST(StationCli, EveryCommandHasHelp) {
     EXPECT_EQ(testing::run_cli(run_log, {"log"}).status, 2);
 }
 
+// The solver's verdict stored with each set is judged at the station's meter accuracy. The
+// readings: MP 1 at 8.55 against its reference 8.20 (+4.3 %), the other two on their
+// references. Within +-10 % that one deviation is inside the meter's accuracy: no change; at
+// +-0.5 % it is 8.5 times the accuracy, which the readings cannot leave unexplained.
+TEST(StationCli, MeterAccuracyIsTheStationsAndJudgesEveryNewSet) {
+    TempDir dir;
+    std::string f = example_station(dir);
+    const std::vector<std::string> mps = {"--mp", "1=8.55", "--mp", "2=4.30", "--mp", "3=4.10"};
+    auto add = [&](const char* time) {
+        std::vector<std::string> a = {"add", f, "--time", time};
+        a.insert(a.end(), mps.begin(), mps.end());
+        return log(a);
+    };
+    auto solve_of = [&](const char* time) {
+        return nlohmann::json::parse(sqlite3_tool(
+            f, std::string("SELECT solve_json FROM reading_set WHERE time = '") + time + "';"));
+    };
+    add("2026-01-01T08:00");
+    EXPECT_EQ(solve_of("2026-01-01T08:00")["meter_accuracy_pct"], 2.0);
+    EXPECT_NE(station({"show", f}).out.find("Meter accuracy: +-2.0 %"), std::string::npos);
+
+    ASSERT_EQ(station({"set", f, "--meter-accuracy", "10"}).status, 0);
+    add("2026-01-02T08:00");
+    EXPECT_EQ(solve_of("2026-01-02T08:00")["meter_accuracy_pct"], 10.0);
+    EXPECT_EQ(solve_of("2026-01-02T08:00")["verdict"], "no_change");
+    ASSERT_EQ(station({"set", f, "--meter-accuracy", "0.5"}).status, 0);
+    add("2026-01-03T08:00");
+    EXPECT_NE(solve_of("2026-01-03T08:00")["verdict"], "no_change");
+    // The history is not judged again: the set of the 2nd keeps its 10 %.
+    EXPECT_EQ(solve_of("2026-01-02T08:00")["meter_accuracy_pct"], 10.0);
+    auto j = nlohmann::json::parse(station({"show", f, "--format", "json"}).out);
+    EXPECT_EQ(j["meter_accuracy_pct"], 0.5);
+
+    // An import is judged at it too.
+    spit(dir / "r.csv", "time,mp1,mp2,mp3\n2026-01-04T08:00,8.55,4.30,4.10\n");
+    ASSERT_EQ(log({"import", f, dir / "r.csv"}).status, 0);
+    EXPECT_EQ(solve_of("2026-01-04T08:00")["meter_accuracy_pct"], 0.5);
+
+    // Outside the solver's 0.1 to 25 %: a usage error, nothing changed.
+    for (const char* bad : {"0.05", "30", "x", "-1"}) {
+        CliRun r = station({"set", f, "--meter-accuracy", bad});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("--meter-accuracy"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(sqlite3_tool(f, "SELECT meter_accuracy_pct FROM station;"), "0.5\n");
+}
+
 }  // namespace
 }  // namespace darock

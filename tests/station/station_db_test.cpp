@@ -317,5 +317,58 @@ TEST(StationDb, ReadOnlyOldFileIsRefusedWithTheReason) {
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "1\n");
 }
 
+// A file as darock left it at schema version 2: version 1 with the power, heights and
+// augmentations, still without a meter accuracy.
+std::string version2_file() {
+    std::string sql = kVersion1File;
+    sql.replace(sql.find("PRAGMA user_version = 1;"), 24, R"sql(
+ALTER TABLE pattern ADD COLUMN power_kw REAL;
+ALTER TABLE pattern ADD COLUMN loss_ohms REAL NOT NULL DEFAULT 1;
+ALTER TABLE pattern ADD COLUMN rms_mv_m REAL;
+ALTER TABLE tower ADD COLUMN height_deg REAL;
+ALTER TABLE tower ADD COLUMN kind TEXT NOT NULL DEFAULT 'plain'
+  CHECK (kind IN ('plain', 'top', 'sect'));
+ALTER TABLE tower ADD COLUMN a REAL;
+ALTER TABLE tower ADD COLUMN b REAL;
+ALTER TABLE tower ADD COLUMN c REAL;
+ALTER TABLE tower ADD COLUMN d REAL;
+CREATE TABLE augmentation (pattern_id INTEGER NOT NULL REFERENCES pattern(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL, centre_deg REAL NOT NULL, span_deg REAL NOT NULL,
+  value_mv_m REAL NOT NULL, PRIMARY KEY (pattern_id, n));
+UPDATE pattern SET power_kw = 5;
+PRAGMA user_version = 2;
+)sql");
+    return sql;
+}
+
+TEST(StationDb, MigratesAVersion2FileToTheMeterAccuracy) {
+    TempDir dir;
+    std::string f = dir / "v2.darock";
+    int rc = -1;
+    sqlite3_tool(f, version2_file(), &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "2\n");
+    {
+        auto db = reopen(f);
+        ASSERT_TRUE(db);
+        Station s;
+        Pattern p;
+        ASSERT_TRUE(db->load_station(s));
+        ASSERT_TRUE(db->load_pattern("DAY", p));
+        EXPECT_EQ(s.call_sign, "KOLD");
+        EXPECT_EQ(p.power_kw, 5.0);  // what version 2 held is kept
+        // The solver's 2 % until the station says otherwise.
+        EXPECT_EQ(s.meter_accuracy_pct, 2.0);
+        std::vector<ReadingSet> sets;
+        ASSERT_TRUE(db->load_readings("DAY", "", "", sets));
+        ASSERT_EQ(sets.size(), 1u);
+        s.meter_accuracy_pct = 4.5;
+        ASSERT_TRUE(db->store_station(s));
+    }
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "3\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT call_sign, meter_accuracy_pct FROM station;"), "KOLD|4.5\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+}
+
 }  // namespace
 }  // namespace darock

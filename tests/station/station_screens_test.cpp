@@ -53,6 +53,8 @@ TEST(StationScreens, StartShowsTheCallSignAndFirstPattern) {
 TEST(StationScreens, NewReadingSetIsJudgedAtOnceAndStoredOnYes) {
     TempDir dir;
     std::string f = testing::example_station(dir);
+    // The solver judges the set at the station's meter accuracy.
+    testing::station({"set", f, "--meter-accuracy", "4"});
     StationHarness h;
     ASSERT_TRUE(h.open(f));
     entries(h.be, {"2026-12-30T09:00", "8.55", "", ""});
@@ -79,6 +81,10 @@ TEST(StationScreens, NewReadingSetIsJudgedAtOnceAndStoredOnYes) {
     EXPECT_EQ(sqlite3_tool(f, "SELECT time, verdict, common_point_a, note FROM reading_set;"),
               "2026-12-30T09:00|out_of_tolerance|4.47|after the storm\n");
     EXPECT_EQ(sqlite3_tool(f, "SELECT n, field FROM mp_reading;"), "1|8.55\n");
+    EXPECT_EQ(sqlite3_tool(f,
+                           "SELECT json_extract(solve_json, '$.meter_accuracy_pct') FROM "
+                           "reading_set;"),
+              "4.0\n");
     // The readings are the S command's too, and the analysis screen is back.
     EXPECT_TRUE(h.st.have_reading[1]);
     EXPECT_EQ(h.st.reading[1], 8.55);
