@@ -145,5 +145,46 @@ TEST(StationE2E, TheProgramAndAScriptOnOneFile) {
     EXPECT_EQ(testing::sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
 }
 
+// A limit changed on the licence data screen is what the command line shows afterwards.
+TEST(StationE2E, LimitEditedInTheProgramIsInStationShow) {
+    if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    Tmux t(80, 25, darock({f}), dir.path.string(), {"TERM=xterm-256color"});
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("e");
+    ASSERT_TRUE(t.wait_row(25, "EDIT: <M>P"));
+    t.type("m");
+    ASSERT_TRUE(t.wait_row(25, "MP # (1 to 3):"));
+    t.type("2");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(25, "MP # 2 LIMIT mV/m (Enter keeps 5.20"));
+    t.type("6.75");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(25, "MP # 2 DESCRIPTION"));
+    t.type("Church spire");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(15, std::string(28, ' ') + "!!! UNSAVED CHANGES !!!"));
+    ASSERT_TRUE(t.wait_row(25, "EDIT: <M>P"));
+    t.type("s");
+    ASSERT_TRUE(t.wait_row(25, "SAVE THE LICENCE DATA?"));
+    t.type("y");
+    ASSERT_TRUE(t.wait_for("LICENCE DATA SAVED"));
+    ASSERT_TRUE(t.wait_row(25, "EDIT: <M>P"));
+    t.key("Escape");
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("q");
+    ASSERT_TRUE(t.wait_row(25, "DO YOU REALLY WANT TO QUIT"));
+    t.type("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+
+    CommandResult show = run_command(darock({"station", "show", f, "--format", "json"}));
+    ASSERT_EQ(show.status, 0);
+    auto j = nlohmann::json::parse(show.out);
+    EXPECT_EQ(j["patterns"][0]["mps"][1]["limit_mv_m"], 6.75);
+    EXPECT_EQ(j["patterns"][0]["mps"][1]["description"], "Church spire");
+    EXPECT_EQ(j["patterns"][0]["mps"][0]["limit_mv_m"], 9.5);
+}
+
 }  // namespace
 }  // namespace darock::e2e
