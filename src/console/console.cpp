@@ -147,39 +147,40 @@ void Console::un_revers(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t) { return kNormal; });
 }
 
-void get_kybrd(Console& con, char* inputs, int limit) {
-    int i = 0;
+bool get_kybrd(Console& con, char* inputs, int limit, EntryChars chars) {
+    std::string typed;
     for (;;) {
-        // Compared as a signed byte, so codes 128 to 255 are below 32.
-        auto ch = static_cast<signed char>(con.getch());
+        uint8_t ch = con.getch();
         if (ch == kEnter) break;
-        if (i == limit) {
-            if (ch == kBackspace) {
-                --i;
+        if (ch == kEsc) return false;
+        if (ch == kBackspace) {
+            if (!typed.empty()) {
+                typed.pop_back();
                 con.puts("\b \b");
-            } else {
-                con.putch_plain(7);
             }
             continue;
         }
-        if (ch == kBackspace) {
-            if (i > 0) {
-                --i;
-                con.puts("\b \b");
-            }
+        // At the limit every other key sounds the bell, the zero byte of an extended key
+        // too (its code then arrives as a key of its own and rings again).
+        if (static_cast<int>(typed.size()) == limit) {
+            con.putch_plain(7);
             continue;
         }
         if (ch == kExtended) {
             con.getch();
             continue;
         }
-        if (ch >= 32) {
-            con.putch_plain(static_cast<uint8_t>(ch));
-            inputs[i++] = ch;
+        // Bytes 128 to 255 are the letters of code page 437 (a typed u with diaeresis
+        // arrives as 0x81); only the location takes them.
+        if (ch >= 32 && (ch < 128 || chars == EntryChars::Cp437)) {
+            con.putch_plain(ch);
+            typed += static_cast<char>(ch);
         }
     }
-    for (; i < limit; ++i) inputs[i] = ' ';
+    typed.resize(static_cast<size_t>(limit), ' ');
+    typed.copy(inputs, typed.size());
     inputs[limit] = '\0';
+    return true;
 }
 
 }  // namespace darock

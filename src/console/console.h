@@ -90,9 +90,15 @@ class Console {
 // printf into a std::string, of any length.
 std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// What a line entry takes besides ASCII: the location also takes the letters of code page
+// 437 (bytes 128 to 255); numbers and file names take ASCII only.
+enum class EntryChars { Ascii, Cp437 };
+
 // The fixed-width line entry on the command line: up to `limit` printable characters with
-// echo at the cursor and Backspace; `inputs` (at least limit + 1 bytes) comes back as the
-// typed text filled with blanks to `limit`, then a zero byte. Esc has no effect.
-void get_kybrd(Console& con, char* inputs, int limit);
+// echo at the cursor and Backspace; on Enter `inputs` (at least limit + 1 bytes) comes back
+// as the typed text filled with blanks to `limit`, then a zero byte, and the result is
+// true. Esc abandons the entry: false, `inputs` untouched.
+[[nodiscard]] bool get_kybrd(Console& con, char* inputs, int limit,
+                             EntryChars chars = EntryChars::Ascii);
 
 }  // namespace darock

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "insight/pattern.h"
 #include "model/app.h"
 #include "model/layout.h"
+#include "model/number_text.h"
 
 namespace darock {
 
@@ -535,8 +538,8 @@ void clear_message_row(Console& con) {
 }
 
 // Asks today's reading at monitoring point m until a usable one is typed; Enter keeps
-// the reference field.
-double ask_reading(App& app, int m) {
+// the reference field, Esc gives none (the dialogue ends).
+std::optional<double> ask_reading(App& app, int m) {
     Console& con = app.con;
     ArrayState& st = app.st;
     for (;;) {
@@ -549,11 +552,12 @@ double ask_reading(App& app, int m) {
         con.do_blink(mp_x(m), kMpFldRow, kMpCellWidth);
         con.gotoxy(entry_x, kCmdRow);
         char buf[20];
-        get_kybrd(con, buf, 10);
+        bool entered = get_kybrd(con, buf, 10);
         con.un_blink(mp_x(m), kMpFldRow, kMpCellWidth);
+        if (!entered) return std::nullopt;
         if (buf[0] == ' ') return st.mp_fld[m];
-        double v = std::atof(buf);
-        if (v > kReadingMin && v <= kReadingMax) return v;
+        double v = 0.0;
+        if (entry_double(buf, v) && v > kReadingMin && v <= kReadingMax) return v;
         con.beep();
     }
 }
@@ -573,6 +577,8 @@ void solver_cmd(App& app) {
         con.message_pause(kSolverTowersMsg);
         return;
     }
+    // Esc at any reading ends the dialogue with the readings as they were before it.
+    const ArrayState before = st;
     bool any = false;
     for (int m = 1; m <= st.mps; ++m) {
         st.have_reading[m] = false;
@@ -586,7 +592,15 @@ void solver_cmd(App& app) {
     }
     for (int m = 1; m <= st.mps; ++m) {
         if (st.mp_dat[m] != 0 || !(st.e_fld[m] > 0.0)) continue;
-        st.reading[m] = ask_reading(app, m);
+        std::optional<double> r = ask_reading(app, m);
+        if (!r) {
+            std::copy(std::begin(before.reading), std::end(before.reading), st.reading);
+            std::copy(std::begin(before.have_reading), std::end(before.have_reading),
+                      st.have_reading);
+            con.clr_cmd_line();
+            return;
+        }
+        st.reading[m] = *r;
         st.have_reading[m] = true;
     }
 

@@ -65,6 +65,11 @@ struct ArrayState {
     double reading[kMaxMps + 1] = {};
     bool have_reading[kMaxMps + 1] = {};
 
+    // Set by an entry that changes the location, a tower value or a monitoring point value;
+    // cleared by a load, a save and a clear. Increment-mode adjustments are never saved and
+    // do not set it.
+    bool changed = false;
+
     friend bool operator==(const ArrayState&, const ArrayState&) = default;
 };
 

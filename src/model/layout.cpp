@@ -91,4 +91,23 @@ void do_date(App& app) {
     app.con.puts(buf);
 }
 
+void show_unsaved(App& app) {
+    if (!app.st.changed) return;
+    Console& con = app.con;
+    const int x = con.wherex(), y = con.wherey();
+    con.gotoxy(1, kMessageRow);
+    con.clreol();
+    con.gotoxy(kUnsavedCol, kMessageRow);
+    con.rev_printf(kUnsavedMsg);
+    con.gotoxy(x, y);
+}
+
+void clear_unsaved(App& app) {
+    Console& con = app.con;
+    const int x = con.wherex(), y = con.wherey();
+    con.gotoxy(1, kMessageRow);
+    con.clreol();
+    con.gotoxy(x, y);
+}
+
 }  // namespace darock

@@ -31,6 +31,16 @@ inline constexpr int kMpCellWidth = 6;
 inline constexpr int kMessageRow = 15;
 inline constexpr int kFnameRow = 2, kLocationRow = 3, kValueCol = 13;
 
+// While the array has unsaved changes, the quit and clear questions and the load's
+// file-name prompt are shown with this warning in reverse video on the message row.
+inline constexpr const char* kUnsavedMsg = "!!! UNSAVED CHANGES !!!";
+inline constexpr int kUnsavedCol = 29;
+
+// The warning when the array has unsaved changes (nothing otherwise), and the message row
+// cleared again once the question is answered.
+void show_unsaved(App& app);
+void clear_unsaved(App& app);
+
 // Clears the screen and draws rows 1 to 24 of the empty analysis screen with its four
 // reverse-video runs; the cursor ends at (1, 25).
 void draw_analysis_screen(App& app);

@@ -20,26 +20,36 @@ namespace darock {
 
 namespace {
 
-// A question answered with one key, echoed between its brackets; true for Y or y.
+// A question answered with one key, echoed between its brackets; true for Y or y. The
+// unsaved-changes warning stands above it while it waits.
 bool confirm(App& app, const char* question) {
     Console& con = app.con;
     con.clr_cmd_line();
     con.beep();
     con.rev_printf(question);
     con.puts("\b\b");
+    show_unsaved(app);
     uint8_t key = con.getche();
+    if (app.st.changed) clear_unsaved(app);
     return std::toupper(key) == 'Y';
 }
 
+// Esc leaves the location as it was; Enter takes what was typed, letters of code page 437
+// included.
 void location_entry(App& app) {
     Console& con = app.con;
+    ArrayState& st = app.st;
     con.do_blink(1, kLocationRow, 3);
     con.clr_cmd_line();
     con.rev_printf(kLocationPrompt);
     con.puts(" ");
-    get_kybrd(con, app.st.location, kLocationLen);
-    con.gotoxy(kValueCol, kLocationRow);
-    con.puts(app.st.location);
+    char typed[kLocationLen + 1];
+    if (get_kybrd(con, typed, kLocationLen, EntryChars::Cp437)) {
+        std::memcpy(st.location, typed, sizeof typed);
+        st.changed = true;
+        con.gotoxy(kValueCol, kLocationRow);
+        con.puts(st.location);
+    }
     con.un_blink(1, kLocationRow, 3);
 }
 
@@ -59,6 +69,7 @@ void start_up(App& app) {
     st.towers = 0;
     st.tower = 1;
     st.mps = 0;
+    st.changed = false;
     app.con.textattr(kNormal);
     app.con.clrscr();
     app.con.beep();
