@@ -1,5 +1,6 @@
 #include "analysis/vector_calc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/cell_text.h"
@@ -21,7 +22,7 @@ void missing_message(App& app, int col, const char* msg) {
     con.clreol();
     con.gotoxy(col, kMessageRow);
     con.rev_printf(msg);
-    con.delay(kMessagePauseMs);
+    con.message_wait();
     con.gotoxy(1, kMessageRow);
     con.clreol();
 }
@@ -41,6 +42,23 @@ double resultant(const ArrayState& st, int m) {
         y = y + std::sin(phase / ArrayState::rad) * a;
     }
     return std::sqrt(x * x + y * y);
+}
+
+double pattern_peak(const ArrayState& st) {
+    // The resultant is written for a monitoring point; entry 0 of the tables, which means
+    // nothing, carries the bearing.
+    ArrayState probe = st;
+    double peak = 0.0;
+    for (int b = 0; b < 360; ++b) {
+        probe.mp_az[0] = b;
+        peak = std::max(peak, resultant(probe, 0));
+    }
+    for (int m = 1; m <= st.mps; ++m) peak = std::max(peak, resultant(st, m));
+    return peak;
+}
+
+double unless_null(double field, double peak) {
+    return field < kNullShare * peak ? 0.0 : field;
 }
 
 int test_twr(App& app, int t) {
@@ -74,12 +92,14 @@ double vector(App& app, int ii) {
 void calc_mp(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
+    const int bad_tower = first_incomplete_tower(st);
+    if (bad_tower != 0 && st.mps > 0) test_twr(app, bad_tower);
     for (int m = 1; m <= st.mps; ++m) {
         int k = test_mp(app, m);
-        double v = vector(app, m);
+        double v = bad_tower != 0 ? 0.0 : resultant(st, m);
         int x = mp_x(m);
-        // A reference of 0.0 (taken before the towers were complete) gives no ratio: the
-        // point is shown like one without a vector until the next reference is taken.
+        // A reference of 0.0 (taken before the towers were complete, or a null) gives no
+        // ratio: the point is shown like one without a vector until the next reference.
         if (v > 0.0 && k == m && st.e_fld[m] > 0.0) {
             double r = v / st.e_fld[m];
             double scaled = st.mp_fld[m] * r;
@@ -106,8 +126,13 @@ void reset_delta(App& app) {
 }
 
 void ref_mp(App& app) {
+    ArrayState& st = app.st;
     reset_delta(app);
-    for (int m = 1; m <= app.st.mps; ++m) app.st.e_fld[m] = vector(app, m);
+    const int bad_tower = first_incomplete_tower(st);
+    if (bad_tower != 0 && st.mps > 0) test_twr(app, bad_tower);
+    const double peak = bad_tower != 0 ? 0.0 : pattern_peak(st);
+    for (int m = 1; m <= st.mps; ++m)
+        st.e_fld[m] = bad_tower != 0 ? 0.0 : unless_null(resultant(st, m), peak);
 }
 
 void re_mark(App& app) {

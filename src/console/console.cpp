@@ -114,7 +114,12 @@ void Console::pop_scrn() {
 
 void Console::message_pause(std::string_view text) {
     rev_printf(text);
-    delay(kMessagePauseMs);
+    message_wait();
+}
+
+void Console::message_wait() {
+    backend_.present(screen_);
+    if (backend_.wait_key(kMessagePauseMs)) clr_kybrd();
 }
 
 template <typename Change>

@@ -72,8 +72,11 @@ class Console {
     void do_revers(int x, int y, int length);
     void un_revers(int x, int y, int length);
 
-    // rev_printf of a message that the user must read, then the 3000 ms pause.
+    // rev_printf of a message that the user must read, then the message wait.
     void message_pause(std::string_view text);
+    // The 3000 ms a message is held, shown first; any key ends it early and is dropped,
+    // like every key typed during it.
+    void message_wait();
 
     // Today's date from the backend.
     Date today() { return backend_.today(); }

@@ -1,10 +1,12 @@
 // The only file that knows curses.
 #include "console/terminal_backend.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <ctime>
@@ -306,6 +308,22 @@ void TerminalBackend::bell() {
 void TerminalBackend::delay(int ms) {
     refresh();
     napms(ms);
+}
+
+// Blocks in poll() on the terminal: a key ends the pause at once; a resize or another
+// signal only wakes it to wait out the rest.
+bool TerminalBackend::wait_key(int ms) {
+    refresh();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (key_waiting()) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) return false;
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) == 0) return key_waiting();
+    }
 }
 
 Date TerminalBackend::today() {

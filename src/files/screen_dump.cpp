@@ -49,7 +49,7 @@ void save_scrn_to_disk(App& app) {
         con.rev_printf(kFileDeviceErrorMsg);
     }
     con.beep();
-    con.delay(kMessagePauseMs);
+    con.message_wait();
 }
 
 }  // namespace darock

@@ -258,16 +258,33 @@ TEST(CalcMp, EveryPointInItsColumnAndNoneAbove) {
     EXPECT_EQ(h.text(mp_x(10), kVectorRow, 6), "      ");
 }
 
-TEST(CalcMp, IncompleteTowerRepeatsItsMessagePerPoint) {
-    Harness h;
-    set_array(h.st, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 10}, {90, 20}, {180, 30}});
-    h.st.da_dat[2] = 4;
-    for (int m = 1; m <= 3; ++m) h.st.e_fld[m] = 2.0;
-    h.run_routine([](App& a) { calc_mp(a); });
-    EXPECT_EQ(h.be.pauses(), (std::vector<int>{3000, 3000, 3000}));
-    EXPECT_EQ(h.be.clock_ms(), 9000);
-    for (int m = 1; m <= 3; ++m) EXPECT_EQ(h.text(mp_x(m), kVectorRow, 6), "      ");
-    EXPECT_EQ(h.text(mp_x(3), kMpFldRow, 6), "  30.0");
+// With ten points an incomplete tower once held the program for 30 s per recalculation:
+// the message now stands once for the whole of it, and a key ends it early.
+TEST(CalcMp, IncompleteTowerIsSaidOncePerRecalculation) {
+    for (bool key : {false, true}) {
+        Harness h;
+        set_array(h.st, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 10}, {90, 20}, {180, 30}});
+        h.st.da_dat[2] = 4;
+        for (int m = 1; m <= 3; ++m) h.st.e_fld[m] = 2.0;
+        std::string shown;
+        h.be.on_present = [&](const Screen& s) {
+            if (s.row_text(kMessageRow).find("!!!") != std::string::npos)
+                shown = s.row_text(kMessageRow);
+        };
+        if (key) h.be.during_pause("x");
+        h.run_routine([](App& a) {
+            calc_mp(a);
+            ref_mp(a);
+        });
+        EXPECT_EQ(h.be.pauses(), (std::vector<int>{3000, 3000})) << key;
+        EXPECT_EQ(h.be.clock_ms(), key ? 3000 : 6000) << key;
+        EXPECT_FALSE(h.con.kbhit()) << "the key that ended the pause is dropped";
+        EXPECT_NE(shown.find(kTowerMissingMsg), std::string::npos) << shown;
+        for (int m = 1; m <= 3; ++m) EXPECT_EQ(h.text(mp_x(m), kVectorRow, 6), "      ");
+        for (int m = 1; m <= 3; ++m) EXPECT_EQ(h.st.e_fld[m], 0.0);
+        EXPECT_EQ(h.text(mp_x(3), kMpFldRow, 6), "  30.0");
+        EXPECT_EQ(h.row(kMessageRow), std::string(80, ' '));
+    }
 }
 
 TEST(RefMp, ResetsTheCountedTowersAndTakesTheReference) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/keys.h"
 #include "console/scripted_backend.h"
 
@@ -140,13 +142,19 @@ TEST_F(ConsoleTest, BeepLeavesScreenAndCursor) {
     EXPECT_EQ(con.wherex(), 7);
 }
 
-TEST_F(ConsoleTest, MessagePauseHoldsThreeSecondsAndKeepsTypedKeys) {
-    be.during_pause("zz");
+TEST_F(ConsoleTest, MessagePauseHoldsThreeSecondsUnlessAKeyEndsIt) {
     con.gotoxy(1, 25);
     con.message_pause("NOTICE");
     EXPECT_EQ(be.clock_ms(), 3000);
-    EXPECT_TRUE(con.kbhit());  // still queued for the caller
     EXPECT_EQ(be.last_presented().row_text(25).substr(0, 6), "NOTICE");
+
+    // A key typed while the message stands ends the pause at once and is dropped, with
+    // every other key typed during it.
+    be.during_pause("zz");
+    con.message_pause("AGAIN");
+    EXPECT_EQ(be.clock_ms(), 3000);
+    EXPECT_FALSE(con.kbhit());
+    EXPECT_EQ(be.pauses(), (std::vector<int>{3000, 3000}));
 }
 
 TEST_F(ConsoleTest, GetchePrintsPrintableKeyInCurrentAttribute) {
