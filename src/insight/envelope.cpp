@@ -312,10 +312,12 @@ Envelope tol_envelope(const ArrayState& st, double fld_tol, double ph_tol) {
         neutral.delta_ph[t] = 0.0;
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A point on a null of the pattern has no reference, so no percentages.
+    const double peak = pattern_peak(neutral);
     for (int m : env.data.mps) {
         EnvPoint p;
         p.mp = m;
-        p.ref = resultant(neutral, m);
+        p.ref = unless_null(resultant(neutral, m), peak);
         p.field = field_extremes(st, m, fld_tol, ph_tol);
         p.lo_pct = p.ref > 0.0 ? 100.0 * p.field.lo / p.ref : nan;
         p.hi_pct = p.ref > 0.0 ? 100.0 * p.field.hi / p.ref : nan;

@@ -176,7 +176,9 @@ SensTable sens_table(const ArrayState& st) {
     tab.data = check_data(st);
     if (!tab.data.ok) return tab;
     const size_t n = tab.data.mps.size();
-    for (int m : tab.data.mps) tab.now.push_back(resultant(st, m));
+    // A point on a null of the pattern has no percentages: its field counts as zero.
+    const double peak = pattern_peak(st);
+    for (int m : tab.data.mps) tab.now.push_back(unless_null(resultant(st, m), peak));
 
     // Each step is taken on a copy of the state and the field recomputed with the same
     // routine as increment mode, so a cell is what the Vector row would show after that

@@ -52,9 +52,18 @@ bool towers_complete(const ArrayState& st) {
     return st.towers > 0 && first_incomplete_tower(st) == 0;
 }
 
-// The reference of a point as the program takes it: 0 when a tower is incomplete.
+// The reference of a point as the program takes it: 0 when a tower is incomplete or the
+// point stands on a null of the pattern.
 double reference_of(const ArrayState& st, int m) {
     return towers_complete(st) ? st.e_fld[m] : 0.0;
+}
+
+// Text for a reference: the vector, "null" on a null of the pattern, "-" while the towers
+// are incomplete.
+std::string reference_text(const ArrayState& st, int m) {
+    double ref = reference_of(st, m);
+    if (ref > 0.0) return strprintf("%.4f", ref);
+    return towers_complete(st) ? "null" : "-";
 }
 
 struct Sections {
@@ -79,9 +88,8 @@ std::string text_report(const Sections& s, const std::string& file) {
     o << "\nMonitoring points: " << st.mps << "\n";
     o << "  MP   AZ DEG.  FIELD mV/m  REF VECTOR  MISSING\n";
     for (int m = 1; m <= st.mps; ++m) {
-        double ref = reference_of(st, m);
         o << strprintf("%4d  %8.1f  %10.2f  %10s  %s\n", m, st.mp_az[m], st.mp_fld[m],
-                       ref > 0.0 ? strprintf("%.4f", ref).c_str() : "-",
+                       reference_text(st, m).c_str(),
                        st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
     }
     o << "\nHorizontal pattern (reference)\n";
@@ -125,8 +133,11 @@ std::string text_report(const Sections& s, const std::string& file) {
         for (const auto& why : s.envelope.data.missing) o << "  " << why << "\n";
     } else {
         o << "  MP   LOW %   HIGH %\n";
+        // No percentages for a point without a reference (a null of the pattern).
         for (const auto& p : s.envelope.points)
-            o << strprintf("%4d  %6.1f  %7.1f\n", p.mp, p.lo_pct, p.hi_pct);
+            o << (std::isnan(p.lo_pct) || std::isnan(p.hi_pct)
+                      ? strprintf("%4d  %6s  %7s\n", p.mp, "-", "-")
+                      : strprintf("%4d  %6.1f  %7.1f\n", p.mp, p.lo_pct, p.hi_pct));
     }
     return o.str();
 }
@@ -262,7 +273,8 @@ ArrayState state_from_file(const ArrayFileData& data) {
         st.delta_fld[t] = 1.0;
         st.delta_ph[t] = 0.0;
     }
-    for (int m = 1; m <= st.mps; ++m) st.e_fld[m] = resultant(st, m);
+    const double peak = pattern_peak(st);
+    for (int m = 1; m <= st.mps; ++m) st.e_fld[m] = unless_null(resultant(st, m), peak);
     return st;
 }
 

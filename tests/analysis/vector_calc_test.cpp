@@ -378,3 +378,36 @@ TEST(CellText, FormatsAtTheirBoundaries) {
 
 }  // namespace
 }  // namespace darock
+
+namespace darock {
+namespace {
+
+// A cardioid: tower 2 a quarter wave north of tower 1, fed 90 degrees behind it. Toward
+// bearing 0 its term is 90 cos 0 - 90 = 0 (|1 + 1| = 2, the maximum); toward 180 it is
+// -180 (|1 - 1| = 0, but 180 / rad is not exactly pi: about 1e-10 is left), and toward 90
+// it is -90 (|1 - j| = sqrt 2).
+TEST(NullPoint, AReferenceOnANullIsNoReference) {
+    Harness h;
+    testing::set_array(h.st, {{1, 0, 0, 0}, {1, -90, 0, 90}}, {{0, 100}, {180, 100}, {90, 100}});
+    EXPECT_GT(resultant(h.st, 2), 0.0);  // what the sum leaves at the null
+    EXPECT_LT(resultant(h.st, 2), 1e-9);
+    EXPECT_NEAR(pattern_peak(h.st), 2.0, 1e-12);
+    h.run_routine([](App& a) {
+        ref_mp(a);
+        calc_mp(a);
+    });
+    EXPECT_NEAR(h.st.e_fld[1], 2.0, 1e-12);
+    EXPECT_EQ(h.st.e_fld[2], 0.0);
+    EXPECT_NEAR(h.st.e_fld[3], std::sqrt(2.0), 1e-9);  // the stored rad again
+    EXPECT_EQ(h.text(mp_x(1), kVectorRow, 6), "1.0000");
+    EXPECT_EQ(h.text(mp_x(2), kVectorRow, 6), "      ");  // blank, not 0.0000 or a huge ratio
+    EXPECT_EQ(h.text(mp_x(2), kMpFldRow, 6), " 100.0");
+    EXPECT_EQ(h.text(mp_x(3), kVectorRow, 6), "1.0000");
+
+    // 1e-9 of the maximum is the line: a field just above it is a field.
+    EXPECT_EQ(unless_null(2.1e-9, 2.0), 2.1e-9);
+    EXPECT_EQ(unless_null(1.9e-9, 2.0), 0.0);
+}
+
+}  // namespace
+}  // namespace darock
