@@ -36,31 +36,37 @@ constexpr std::pair<uint8_t, const char*> kMpValues[] = {{kMissMpAz, "AZIMUTH"},
                                                          {kMissMpFld, "FIELD"}};
 
 // The view. Row 1 the title, row 2 the point numbers, then two rows per tower, the
-// envelope, the readings, and the key line on row 25. A point's cell is 6 columns, as on
-// the analysis screen, but without the frame: 15-column labels and ten points leave no
-// room for bars, so each text keeps a blank in its first column instead.
+// envelope, the readings, and the key line on row 25. A point's cell is 7 columns: a blank
+// that keeps it apart from its neighbour, then the 6 of a value, so that even "*over*"
+// stands alone. Ten points fill columns 11 to 80; the labels keep the 10 before them, and
+// the title gives the step sizes they leave out.
 constexpr int kTitleRow = 1;
 constexpr int kHeadRow = 2;
 constexpr int kFirstRow = 3;
 constexpr int kLastRow = 24;
-constexpr int kCellW = 6;
+constexpr int kCellW = 7;
+constexpr int kValueW = 6;
 constexpr int cell_x(int k) {
-    return 19 + kCellW * k;
+    return 11 + kCellW * k;
 }  // k-th shown point, from 0
+// The value's own 6 columns within the cell.
+constexpr int value_x(int k) {
+    return cell_x(k) + kCellW - kValueW;
+}
 static_assert(cell_x(kMaxMps - 1) + kCellW - 1 <= 80);
 
 constexpr std::string_view kSensTitle =
-    " ONE STEP OF ONE CONTROL FROM THE PRESENT ADJUSTMENTS: % CHANGE OF EACH MP FIELD";
+    " ONE STEP (FLD +1 %, PH +1 DEG) FROM THE PRESENT ADJUSTMENTS: % CHANGE OF MP FLD";
 static_assert(kSensTitle.size() <= 80);
 constexpr const char* kControlHead = "CONTROL";
-constexpr const char* kLowLabel = "LOW % OF REF";
-constexpr const char* kHighLabel = "HIGH % OF REF";
+constexpr const char* kLowLabel = "LOW %REF";
+constexpr const char* kHighLabel = "HIGH %REF";
 constexpr const char* kEnvCaption =
     "ENVELOPE, %% OF REF: EVERY TWR FLD +/-%g %% AND PH +/-%g DEG OF BASE, AT ONCE";
 constexpr const char* kReadCaption =
     "S READINGS IN % OF MP FLD; OUTSIDE THE ENVELOPE: NOT THE ARRAY ALONE";
-constexpr const char* kVerdict = "MP %d reading %.1f %% %s %.1f..%.1f";
-constexpr const char* kVerdictShort = "MP %d %.1f %% %s %.1f..%.1f";
+constexpr const char* kVerdict = "MP %d reading %.1f %% %s %.1f to %.1f";
+constexpr const char* kVerdictShort = "MP %d %.1f %% %s %.1f to %.1f";
 constexpr const char* kNoRef = "MP %d reading: no reference field to compare";
 constexpr const char* kNothing =
     "NOTHING TO SHOW: EVERY TOWER AND AT LEAST ONE MONITORING POINT MUST BE COMPLETE";
@@ -91,24 +97,24 @@ void draw_table(Console& con, const SensTable& tab, const Envelope& env) {
     const int n = static_cast<int>(mps.size());
     put_at(con, 1, kHeadRow, kControlHead);
     for (int k = 0; k < n; ++k)
-        put_at(con, cell_x(k), kHeadRow, format("%6s", format("MP %d", mps[k]).c_str()));
+        put_at(con, value_x(k), kHeadRow, format("%6s", format("MP %d", mps[k]).c_str()));
 
     int y = kFirstRow;
     for (const SensRow& row : tab.rows) {
-        put_at(con, 1, y, row.label);
-        for (int k = 0; k < n; ++k) put_at(con, cell_x(k), y, pct_cell(row.pct[k]));
+        put_at(con, 1, y, format("TWR %d %s", row.tower, row.phase ? "PH" : "FLD"));
+        for (int k = 0; k < n; ++k) put_at(con, value_x(k), y, pct_cell(row.pct[k]));
         ++y;
     }
     // The control that moves each point most, in reverse video.
     for (int k = 0; k < n; ++k)
-        if (tab.largest[k] >= 0) con.do_revers(cell_x(k), kFirstRow + tab.largest[k], kCellW);
+        if (tab.largest[k] >= 0) con.do_revers(value_x(k), kFirstRow + tab.largest[k], kValueW);
 
     put_at(con, 1, y++, format(kEnvCaption, env.fld_tol * 100.0, env.ph_tol));
     put_at(con, 1, y, kLowLabel);
     put_at(con, 1, y + 1, kHighLabel);
     for (int k = 0; k < n; ++k) {
-        put_at(con, cell_x(k), y, ref_pct_cell(env.points[k].lo_pct));
-        put_at(con, cell_x(k), y + 1, ref_pct_cell(env.points[k].hi_pct));
+        put_at(con, value_x(k), y, ref_pct_cell(env.points[k].lo_pct));
+        put_at(con, value_x(k), y + 1, ref_pct_cell(env.points[k].hi_pct));
     }
     y += 2;
 

@@ -112,16 +112,17 @@ std::string text_report(const Sections& s, const std::string& file) {
     if (!s.table.data.ok) {
         for (const auto& why : s.table.data.missing) o << "  " << why << "\n";
     } else {
+        // A cell is a blank, the 6 columns of the value and the two of the mark: even
+        // "*over*" and its mark stand apart from the next cell.
         o << "                  ";
-        for (int m : s.table.data.mps) o << strprintf("  MP%-3d", m);
+        for (int m : s.table.data.mps) o << strprintf(" %6s  ", strprintf("MP%d", m).c_str());
         o << "\n";
         for (size_t r = 0; r < s.table.rows.size(); ++r) {
             const SensRow& row = s.table.rows[r];
             o << strprintf("  %-16s", row.label.c_str());
             for (size_t i = 0; i < row.pct.size(); ++i) {
                 bool largest = s.table.largest[i] == static_cast<int>(r);
-                o << " " << pct_cell(row.pct[i]) << (largest ? "*" : "");
-                if (!largest) o << " ";
+                o << " " << pct_cell(row.pct[i]) << (largest ? " *" : "  ");
             }
             o << "\n";
         }

@@ -242,7 +242,8 @@ TEST(Report, JsonStaysValidForAFileNameThatIsNotUtf8) {
 TEST(Report, PointOnANullHasNoPercentagesInAnyFormat) {
     ArrayState st = cardioid();
     std::string text = format_report(st, "c.dat", ReportFormat::Text);
-    EXPECT_NE(text.find("  TWR 1 FLD +1%     +0.50*  +0.50    ---- "), std::string::npos) << text;
+    EXPECT_NE(text.find("  TWR 1 FLD +1%     +0.50 *  +0.50     ----  \n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\n   3       -        -\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("e+"), std::string::npos) << text;
 
@@ -261,6 +262,22 @@ TEST(Report, PointOnANullHasNoPercentagesInAnyFormat) {
     // sqrt(2.0201 / 2) = 1.005012.
     EXPECT_NE(csv.find("\nTWR 1 FLD +1%,0.5000,0.5012,\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n3,,\n"), std::string::npos) << csv;
+}
+
+// Two equal and opposite towers: 1e-4 everywhere, and one step of tower 1's field or of
+// either phase changes it by more than 9999 % (see the T view's test of the same array).
+// Each "*over*" keeps a blank on both sides, its mark included.
+TEST(Report, OverAndItsMarkKeepApartFromTheNextCell) {
+    ArrayFileParse p = parse_array_file(
+        "Opposed\r\n 2\r\n 2\r\n 1.000\r\n 0.9999\r\n 0.0\r\n 180.0\r\n 0.0\r\n 0.0\r\n"
+        " 0.0\r\n 0.0\r\n 0\r\n 0\r\n 0.0\r\n 90.0\r\n 100.00\r\n 100.00\r\n 0\r\n 0\r\n");
+    ASSERT_TRUE(p.data);
+    std::string text = format_report(state_from_file(*p.data), "o.dat", ReportFormat::Text);
+    EXPECT_NE(text.find("\n                      MP1      MP2  \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  TWR 1 FLD +1%    *over*   *over*  \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  TWR 1 PH +1 DEG  *over* * *over* *\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("**"), std::string::npos) << text;
+    EXPECT_EQ(text.find("*over*+"), std::string::npos) << text;
 }
 
 TEST(Report, JsonOfAnEmptyArrayIsStillValid) {
