@@ -150,7 +150,33 @@ void re_mark(App& app) {
     for (int t = 1; t <= st.towers; ++t) {
         redraw(t, kFldRow, " %6.3f", st.fld[t] * st.delta_fld[t]);
         redraw(t, kPhRow, " %6.1f", st.ph[t] + st.delta_ph[t]);
+        step_look(app, t);
     }
+}
+
+// Steps are added one at a time, so n up and n down may leave a rounding error instead of
+// the neutral value: that is no adjustment.
+bool field_stepped(const ArrayState& st, int t) {
+    return std::fabs(st.delta_fld[t] - 1.0) > 1e-9;
+}
+bool phase_stepped(const ArrayState& st, int t) {
+    return std::fabs(st.delta_ph[t]) > 1e-9;
+}
+
+void step_look(App& app, int t) {
+    Console& con = app.con;
+    const int x = tower_x(t) + 1;
+    // Only the reverse-video cells of a shown value take the look: a blank normal cell
+    // beside them stays as it is.
+    auto look = [&](int row, bool stepped) {
+        for (int i = 0; i < kTowerCellWidth; ++i) {
+            Cell& c = con.screen().at(x + i, row);
+            if ((c.attr & kReverse) == 0) continue;
+            c.attr = static_cast<uint8_t>(stepped ? c.attr | kIntensBit : c.attr & ~kIntensBit);
+        }
+    };
+    look(kFldRow, field_stepped(app.st, t));
+    look(kPhRow, phase_stepped(app.st, t));
 }
 
 }  // namespace darock

@@ -39,6 +39,15 @@ void calc_mp(App& app);
 // The reference vectors, with a point on a theoretical null taken as 0.0 (no reference).
 void ref_mp(App& app);
 void reset_delta(App& app);
+// The field and phase cells of every tower redrawn with the values in effect, in reverse
+// video; a cell with an adjustment in force in the stepped look.
 void re_mark(App& app);
+
+// A tower cell whose value has an adjustment in force (a step of increment mode or a fit
+// applied from S) shows in high intensity on the reverse video of an entered value, until
+// R; the blink of the selection goes on top of either.
+bool field_stepped(const ArrayState& st, int t);
+bool phase_stepped(const ArrayState& st, int t);
+void step_look(App& app, int t);
 
 }  // namespace darock

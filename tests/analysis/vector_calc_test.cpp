@@ -329,7 +329,9 @@ TEST(ReMark, RedrawsEffectiveValuesInReverse) {
     for (const auto& c : cells) {
         int x = tower_x(c.t);
         EXPECT_EQ(h.text(x, c.row, 8), c.text) << c.t << " " << c.row;
-        EXPECT_TRUE(h.run_attr(x + 1, c.row, 7, kReverse)) << c.t;
+        // Tower 1's field and tower 2's phase have an adjustment: the stepped look.
+        const bool stepped = (c.t == 1 && c.row == kFldRow) || (c.t == 2 && c.row == kPhRow);
+        EXPECT_TRUE(h.run_attr(x + 1, c.row, 7, stepped ? kReverse | kIntensBit : kReverse)) << c.t;
         EXPECT_EQ(h.attr(x, c.row), kNormal) << c.t;
         EXPECT_EQ(h.attr(x + 8, c.row), kNormal) << c.t;  // not written by the redraw
     }
