@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/cell_text.h"
+#include "analysis/phasor.h"
 #include "model/app.h"
 #include "model/layout.h"
 
@@ -30,29 +31,12 @@ void missing_message(App& app, int col, const char* msg) {
 }  // namespace
 
 double resultant(const ArrayState& st, int m) {
-    double x = 0.0, y = 0.0;
-    for (int t = 1; t <= st.towers; ++t) {
-        // The order of the operations is part of the result: the azimuth difference is
-        // divided by rad before its cosine is taken, the adjustment is added to the base
-        // phase, and no angle is reduced to a range first.
-        double phase = st.sp[t] * std::cos((st.az[t] - st.mp_az[m]) / ArrayState::rad) +
-                       (st.ph[t] + st.delta_ph[t]);
-        double a = st.fld[t] * st.delta_fld[t];
-        x = x + std::cos(phase / ArrayState::rad) * a;
-        y = y + std::sin(phase / ArrayState::rad) * a;
-    }
-    return std::sqrt(x * x + y * y);
+    return resultant_toward(st, st.mp_az[m], true);
 }
 
 double pattern_peak(const ArrayState& st) {
-    // The resultant is written for a monitoring point; entry 0 of the tables, which means
-    // nothing, carries the bearing.
-    ArrayState probe = st;
     double peak = 0.0;
-    for (int b = 0; b < 360; ++b) {
-        probe.mp_az[0] = b;
-        peak = std::max(peak, resultant(probe, 0));
-    }
+    for (int b = 0; b < 360; ++b) peak = std::max(peak, resultant_toward(st, b, true));
     for (int m = 1; m <= st.mps; ++m) peak = std::max(peak, resultant(st, m));
     return peak;
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <utility>
 
+#include "analysis/phasor.h"
 #include "analysis/vector_calc.h"
 #include "model/array_state.h"
 
@@ -59,7 +60,7 @@ Box make_box(const ArrayState& st, int m, double fld_tol, double w) {
     b.sw = w >= kPi ? 0.0 : std::sin(w);
     for (int t = 1; t <= st.towers; ++t) {
         // The term's phase as the vector routine forms it, with no adjustment.
-        double c = (st.sp[t] * std::cos((st.az[t] - st.mp_az[m]) / kRad) + st.ph[t]) / kRad;
+        double c = term_phase(st.sp[t], st.az[t], st.ph[t], st.mp_az[m]) / kRad;
         double f = st.fld[t];
         if (f < 0.0) {
             f = -f;

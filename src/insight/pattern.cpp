@@ -6,25 +6,18 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/phasor.h"
 #include "console/cp437.h"
 #include "model/array_state.h"
 
 namespace darock {
 
 std::complex<double> tower_term(const ArrayState& st, int t, double bearing, Towers which) {
-    bool adj = which == Towers::Adjusted;
-    // The same order of operations as the monitoring point vector, so that the pattern
-    // toward a monitoring point's bearing is its vector to the last bit.
-    double phase = st.sp[t] * std::cos((st.az[t] - bearing) / ArrayState::rad) +
-                   (st.ph[t] + (adj ? st.delta_ph[t] : 0.0));
-    double a = st.fld[t] * (adj ? st.delta_fld[t] : 1.0);
-    return {std::cos(phase / ArrayState::rad) * a, std::sin(phase / ArrayState::rad) * a};
+    return tower_term(st, t, bearing, which == Towers::Adjusted);
 }
 
 double pattern_at(const ArrayState& st, double bearing, Towers which) {
-    std::complex<double> e = 0.0;
-    for (int t = 1; t <= st.towers; ++t) e += tower_term(st, t, bearing, which);
-    return std::abs(e);
+    return resultant_toward(st, bearing, which == Towers::Adjusted);
 }
 
 namespace {

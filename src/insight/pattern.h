@@ -1,7 +1,6 @@
 // The horizontal-plane pattern of the array: the field toward every bearing, its RMS, its
-// maximum and its nulls, and the SVG picture of it. The same sum as the monitoring point
-// vector: each tower adds fld * e^{j(ph + sp cos(az - bearing))}, angles in degrees
-// turned into radians by dividing by `rad`.
+// maximum and its nulls, and the SVG picture of it. The sum is the monitoring point
+// vector's, from analysis/phasor.h.
 #pragma once
 
 #include <complex>

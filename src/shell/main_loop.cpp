@@ -12,7 +12,7 @@
 #include "info/info_txt.h"
 #include "insight/pattern_view.h"
 #include "insight/sensitivity.h"
-#include "insight/solver.h"
+#include "insight/solver_dialogue.h"
 #include "model/app.h"
 #include "model/layout.h"
 

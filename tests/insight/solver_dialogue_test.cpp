@@ -1,3 +1,5 @@
+#include "insight/solver_dialogue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,7 @@
 
 #include "console/keys.h"
 #include "insight/pattern_test_sum.h"
-#include "insight/solver.h"
+#include "insight/solver_fit.h"
 #include "model/layout.h"
 #include "shell/main_loop.h"
 #include "support/harness.h"

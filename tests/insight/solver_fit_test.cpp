@@ -1,3 +1,5 @@
+#include "insight/solver_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "insight/pattern_test_sum.h"
-#include "insight/solver.h"
 
 namespace darock {
 namespace {

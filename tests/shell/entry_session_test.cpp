@@ -9,7 +9,7 @@
 #include "entry/tower_entry.h"
 #include "files/files_menu.h"
 #include "insight/pattern_test_sum.h"
-#include "insight/solver.h"
+#include "insight/solver_dialogue.h"
 #include "model/layout.h"
 #include "support/harness.h"
 #include "support/temp_files.h"

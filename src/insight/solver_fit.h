@@ -1,4 +1,4 @@
-// The S command: which control explains today's readings.
+// The fit behind the S command: which control explains today's readings.
 //
 // The engineer types today's reading at each complete monitoring point; the solver finds
 // the tower adjustments that best explain them: a least-squares fit, on a log scale, of
@@ -10,18 +10,6 @@
 #include "model/array_state.h"
 
 namespace darock {
-
-struct App;
-
-inline constexpr const char* kReadingPrompt = "MP # %d READING (Enter keeps %.1f):";
-inline constexpr const char* kSolverTowersMsg = "THE SOLVER NEEDS 2 OR MORE COMPLETE DA TOWERS";
-inline constexpr const char* kSolverNoMpMsg = "NO COMPLETE MONITORING POINT WITH A REFERENCE";
-inline constexpr const char* kSolverTooFew =
-    "FIT: %d READING%s FOR %d UNKNOWNS - TOO FEW TO TELL THE CONTROLS APART";
-inline constexpr const char* kSolverSingular =
-    "FIT: THESE READINGS CANNOT TELL THE CONTROLS APART (SINGULAR FIT)";
-inline constexpr const char* kSolverKeysFit = " <A>pply <B>est <Esc> < >";
-inline constexpr const char* kSolverKeysBest = " <B>est <Esc> < >";
 
 // Readings accepted, as for the monitoring point field: above 0.1, at most 9999.9 mV/m.
 inline constexpr double kReadingMin = 0.1, kReadingMax = 9999.9;
@@ -63,11 +51,5 @@ struct SolverResult {
 // (have_reading) and a reference vector above 0, using reading, mp_fld and e_fld. The
 // towers 1 to towers are taken as complete. Pure: the state is not changed.
 SolverResult solve_readings(const ArrayState& st);
-
-// The S command: asks the readings on the command line, solves, shows the full fit on
-// the message row and the best single control on the command line, and on A (or B)
-// applies the full fit (or the single control) as the adjustments, then re_mark and
-// calc_mp, as increment mode would.
-void solver_cmd(App& app);
 
 }  // namespace darock
