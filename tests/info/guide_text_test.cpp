@@ -73,7 +73,7 @@ const std::vector<const char*>& program_texts() {
         kMpAzimuthPrompt,    kMpFieldPrompt,        kIncrPrompt,       kFilesMenuPrompt,
         kSavePrompt,         kLoadPrompt,           kCannotOpenMsg,    kCannotSaveMsg,
         kNotValidMsg,        kDumpPrompt,           kTowerMissingMsg,  kMpMissingMsg,
-        info::kKeyWordLabel, info::kContinuePrompt, kPatternPrompt,
+        info::kKeyWordLabel, info::kContinuePrompt, kPatternPrompt,    kUnsavedMsg,
     };
     return texts;
 }
