@@ -20,12 +20,10 @@ void mark(App& app, int ch) {
     int t = st.tower;
     int x = tower_x(t);
     if (ch == kIncrField) {
-        con.gotoxy(x, kFldRow);
-        con.puts(cell_text("  %6.3f", st.fld[t] * st.delta_fld[t], kTowerCellWidth));
+        con.text_at(x, kFldRow, cell_text("  %6.3f", st.fld[t] * st.delta_fld[t], kTowerCellWidth));
         con.do_blink(x + 1, kFldRow, kTowerCellWidth);
     } else if (ch == kIncrPhase) {
-        con.gotoxy(x, kPhRow);
-        con.puts(cell_text("  %6.1f", st.ph[t] + st.delta_ph[t], kTowerCellWidth));
+        con.text_at(x, kPhRow, cell_text("  %6.1f", st.ph[t] + st.delta_ph[t], kTowerCellWidth));
         con.do_blink(x + 1, kPhRow, kTowerCellWidth);
     } else if (t <= st.towers) {
         // No quantity chosen yet: both cells of the selected tower blink, so the

@@ -90,13 +90,11 @@ void calc_mp(App& app) {
             con.gotoxy(x, kMpFldRow);
             // The limits are tested on the unrounded values.
             con.puts(scaled > 9999.9 ? kOverText : cell_text("%6.1f", scaled, kMpCellWidth));
-            con.gotoxy(x, kVectorRow);
-            con.puts(r > 9.9999 ? kOverText : cell_text("%6.4f", r, kMpCellWidth));
+            con.text_at(x, kVectorRow,
+                        r > 9.9999 ? kOverText : cell_text("%6.4f", r, kMpCellWidth));
         } else {
-            con.gotoxy(x, kMpFldRow);
-            con.puts(cell_text("%6.1f", st.mp_fld[m], kMpCellWidth));
-            con.gotoxy(x, kVectorRow);
-            con.puts("      ");
+            con.text_at(x, kMpFldRow, cell_text("%6.1f", st.mp_fld[m], kMpCellWidth));
+            con.text_at(x, kVectorRow, "      ");
         }
     }
 }

@@ -40,6 +40,12 @@ void Console::putch_attr(uint8_t c) {
     if (screen_.put_attr(c)) backend_.bell();
 }
 
+void Console::text_at(int x, int y, std::string_view text) {
+    gotoxy(x, y);
+    if (x < 1 || x > kCols) return;
+    puts(text.substr(0, static_cast<size_t>(kCols + 1 - x)));
+}
+
 void Console::puts(std::string_view text) {
     for (char c : text) putch_plain(static_cast<uint8_t>(c));
 }
@@ -137,19 +143,31 @@ void Console::do_blink(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t a) { return a | kBlinkBit; });
 }
 void Console::un_blink(int x, int y, int length) {
-    attr_run(x, y, length, [](uint8_t a) { return a & 127; });
+    attr_run(x, y, length, [](uint8_t a) { return a & ~kBlinkBit; });
 }
 void Console::do_intens(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t a) { return a | kIntensBit; });
 }
 void Console::un_intens(int x, int y, int length) {
-    attr_run(x, y, length, [](uint8_t a) { return a & 247; });
+    attr_run(x, y, length, [](uint8_t a) { return a & ~kIntensBit; });
 }
 void Console::do_revers(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t) { return kReverse; });
 }
 void Console::un_revers(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t) { return kNormal; });
+}
+
+uint8_t wait_for_keys(Console& con, int key_x, std::string_view closers) {
+    for (;;) {
+        con.gotoxy(key_x, kCmdRow);
+        con.clr_kybrd();
+        uint8_t ch = con.getch();
+        if (ch != kExtended && closers.find(static_cast<char>(ch)) != std::string_view::npos)
+            return ch;
+        if (ch == kExtended && con.kbhit()) con.getch();
+        con.beep();
+    }
 }
 
 bool get_kybrd(Console& con, char* inputs, int limit, EntryChars chars) {

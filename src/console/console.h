@@ -40,6 +40,8 @@ class Console {
     void cprintf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void putch_plain(uint8_t c);
     void putch_attr(uint8_t c);
+    // Plain output of `text` from (x, y), cut at the end of the row.
+    void text_at(int x, int y, std::string_view text);
 
     // Keys. getch reads one byte without echo, getche echoes a printable byte at the
     // cursor in the current attribute. Both show the screen before they block.
@@ -60,8 +62,11 @@ class Console {
     void clr_kybrd();
     void push_scrn();
     void pop_scrn();
-    void blink_on() { textattr(static_cast<uint8_t>((attribute() & 112) | 143)); }
-    void blink_off() { textattr(static_cast<uint8_t>((attribute() & 112) | 15)); }
+    // Bright white on the current background, blinking or not.
+    void blink_on() {
+        textattr(static_cast<uint8_t>((attribute() & kBackgroundBits) | kBlinkBit | kBright));
+    }
+    void blink_off() { textattr(static_cast<uint8_t>((attribute() & kBackgroundBits) | kBright)); }
     void black_white() { textattr(kBright); }
     void white_black() { textattr(kReverse); }
 
@@ -92,6 +97,11 @@ class Console {
 
 // printf into a std::string, of any length.
 std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The key loop of a full-screen view: the cursor at (key_x, 25), typed-ahead keys
+// dropped, until a key of `closers` is pressed, which is returned. Any other key beeps;
+// an extended key is read whole, so its second code is not taken for a letter.
+uint8_t wait_for_keys(Console& con, int key_x, std::string_view closers);
 
 // What a line entry takes besides ASCII: the location also takes the letters of code page
 // 437 (bytes 128 to 255); numbers and file names take ASCII only.

@@ -43,15 +43,13 @@ bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt
 }
 
 void echo_value(App& app, const ValueCell& cell, const char* fmt, double value) {
-    app.con.gotoxy(cell.x, cell.row);
-    app.con.puts(cell_text(fmt, value, cell.width));
+    app.con.text_at(cell.x, cell.row, cell_text(fmt, value, cell.width));
 }
 
 void refuse_value(App& app, const ValueCell& cell) {
     Console& con = app.con;
     con.beep();
-    con.gotoxy(cell.x, cell.row);
-    con.puts(std::string(static_cast<size_t>(cell.width), ' '));
+    con.text_at(cell.x, cell.row, std::string(static_cast<size_t>(cell.width), ' '));
     con.un_revers(cell.hl_x, cell.row, cell.hl_len);
 }
 

@@ -42,9 +42,7 @@ void save_scrn_to_disk(App& app) {
     // Held with the message pause: the Files menu redraws this row as soon as we return.
     con.gotoxy(1, row);
     if (w == WriteResult::kCannotOpen) {
-        char msg[80];
-        std::snprintf(msg, sizeof msg, kCannotSaveToMsg, entry);
-        con.rev_printf(msg);
+        con.rev_printf(strprintf(kCannotSaveToMsg, entry));
     } else {
         con.rev_printf(kFileDeviceErrorMsg);
     }

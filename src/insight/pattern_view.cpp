@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace darock {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // Which pattern lit a dot: none, the reference, or the adjusted (drawn last, on top).
 enum Dot : uint8_t { kNone = 0, kRef = 1, kAdj = 2 };
@@ -77,9 +78,7 @@ void put_text(Screen& s, int x, int y, const std::string& text, uint8_t a = kNor
 }
 
 std::string f(const char* format, double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
+    return strprintf(format, v);
 }
 
 void draw(App& app) {
@@ -201,14 +200,7 @@ void pattern_view(App& app) {
     con.push_scrn();
     draw(app);
     int key_x = con.wherex();
-    for (;;) {
-        con.gotoxy(key_x, kCmdRow);
-        con.clr_kybrd();
-        uint8_t ch = con.getch();
-        if (ch == kEsc) break;
-        if (ch == kExtended && con.kbhit()) con.getch();
-        con.beep();
-    }
+    wait_for_keys(con, key_x, "\x1b");
     con.textattr(kNormal);
     con.pop_scrn();
 }

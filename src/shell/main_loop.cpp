@@ -39,7 +39,7 @@ bool confirm(App& app, const char* question) {
 void location_entry(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
-    con.do_blink(1, kLocationRow, 3);
+    con.do_blink(kLocationLabelCol, kLocationRow, kLocationBlinkLen);
     con.clr_cmd_line();
     con.rev_printf(kLocationPrompt);
     con.puts(" ");
@@ -47,10 +47,9 @@ void location_entry(App& app) {
     if (get_kybrd(con, typed, kLocationLen, EntryChars::Cp437)) {
         std::memcpy(st.location, typed, sizeof typed);
         st.changed = true;
-        con.gotoxy(kValueCol, kLocationRow);
-        con.puts(st.location);
+        con.text_at(kValueCol, kLocationRow, st.location);
     }
-    con.un_blink(1, kLocationRow, 3);
+    con.un_blink(kLocationLabelCol, kLocationRow, kLocationBlinkLen);
 }
 
 void version_notice(App& app) {
@@ -117,9 +116,9 @@ void darock_main(App& app, const char* start_file) {
                 break;
             case 'D':
             case 'd':
-                con.do_blink(3, 5, 3);
+                con.do_blink(kTowerLabelCol, kTowerLabelRow, kTowerBlinkLen);
                 array_data(app);
-                con.un_blink(3, 5, 3);
+                con.un_blink(kTowerLabelCol, kTowerLabelRow, kTowerBlinkLen);
                 break;
             case 'F':
             case 'f':
@@ -136,11 +135,11 @@ void darock_main(App& app, const char* start_file) {
                 break;
             case 'M':
             case 'm':
-                con.do_blink(3, 17, 6);
+                con.do_blink(kMpLabelCol, kMpLabelRow, kMpLabelLen);
                 mp_data(app);
                 ref_mp(app);
                 calc_mp(app);
-                con.un_blink(3, 17, 6);
+                con.un_blink(kMpLabelCol, kMpLabelRow, kMpLabelLen);
                 break;
             case 'R':
             case 'r':
