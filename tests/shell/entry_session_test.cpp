@@ -113,7 +113,8 @@ TEST(Unsaved, WarningAtQuitClearAndLoadWhileChanged) {
         {"tower value", "D1\rf1\r\r", true},
         {"MP value", "M1\rf50\r\r", true},
         {"tower number only", "D1\r\r", false},
-        {"value refused", "D1\rfabc\r\r", false},  // a typo changes nothing
+        {"value refused", "D1\rfabc\r\r", false},     // a typo changes nothing
+        {"value out of range", "D1\rf11\r\r", true},  // the old value is wiped: a change
         {"location abandoned", "LHill\x1b", false},
         {"entered, then cleared", "LHill\rcy", false},
     };
