@@ -110,6 +110,8 @@ void reset_delta(App& app) {
 void ref_mp(App& app) {
     ArrayState& st = app.st;
     reset_delta(app);
+    // No adjustment is in force any more: no cell keeps the stepped look.
+    for (int t = 1; t <= st.towers; ++t) step_look(app, t);
     const int bad_tower = first_incomplete_tower(st);
     if (bad_tower != 0 && st.mps > 0) test_twr(app, bad_tower);
     const double peak = bad_tower != 0 ? 0.0 : pattern_peak(st);

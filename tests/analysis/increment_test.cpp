@@ -375,6 +375,20 @@ TEST(StepLook, SteppedCellsKeepTheirLookUntilR) {
     EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kReverse));
     EXPECT_EQ(h.text(tower_x(2), kPhRow, 8), "     2.0");  // the text as before
 
+    // A new reference (I again, M, a load) makes every adjustment neutral: the look goes,
+    // though the cell keeps its text until it is next drawn.
+    Harness again;
+    set_array(again.st, {{1, 0, 0, 0}, {0.5, 0, 0, 180}}, {{0, 10}, {90, 20}});
+    draw_tower_cells(again);
+    again.be.type("p").ext(kUp).type("\r").type("\r");
+    again.run_routine([](App& a) {
+        ref_mp(a);
+        increment(a);
+        ref_mp(a);
+    });
+    EXPECT_TRUE(again.run_attr(tower_x(1) + 1, kPhRow, 8, kReverse));
+    EXPECT_EQ(again.text(tower_x(1), kPhRow, 8), "     1.0");
+
     // The redraw of an applied fit marks what it moved; R's reset and redraw clears it.
     h.st.delta_fld[1] = 1.05;
     h.run_routine([](App& a) { re_mark(a); });
