@@ -11,12 +11,15 @@
 #include "shell/cli.h"
 #include "shell/main_loop.h"
 #include "shell/report.h"
+#include "shell/solve_cli.h"
 
 #ifdef DAROCK_HAVE_TERMINAL
 #include "console/terminal_backend.h"
 #endif
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "solve")
+        return darock::run_solve(argc, argv, stdout, stderr);
     darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);
     if (cli.exit_now) return cli.status;
     if (cli.mode == darock::CliMode::Report) return darock::run_report(cli, stdout, stderr);

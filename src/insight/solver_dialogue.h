@@ -1,24 +1,33 @@
-// The S command: today's readings asked on the command line, the fit shown and applied.
+// The S command: today's readings asked on the command line, the verdict on a screen of
+// its own, and the drift found applied as the steps.
 #pragma once
+
+#include <string>
 
 namespace darock {
 
 struct App;
+struct SolveResult;
 
+inline constexpr const char* kAccuracyPrompt = "METER ACCURACY +/- %% (Enter keeps %.1f):";
 inline constexpr const char* kReadingPrompt = "MP # %d READING (Enter keeps %.1f):";
 inline constexpr const char* kSolverTowersMsg = "THE SOLVER NEEDS 2 OR MORE COMPLETE DA TOWERS";
 inline constexpr const char* kSolverNoMpMsg = "NO COMPLETE MONITORING POINT WITH A REFERENCE";
-inline constexpr const char* kSolverTooFew =
-    "FIT: %d READING%s FOR %d UNKNOWNS - TOO FEW TO TELL THE CONTROLS APART";
-inline constexpr const char* kSolverSingular =
-    "FIT: THESE READINGS CANNOT TELL THE CONTROLS APART (SINGULAR FIT)";
-inline constexpr const char* kSolverKeysFit = " <A>pply <B>est <Esc> < >";
-inline constexpr const char* kSolverKeysBest = " <B>est <Esc> < >";
+inline constexpr const char* kSolverTitle = "SOLVER: WHICH CONTROL EXPLAINS TODAY'S READINGS";
+inline constexpr const char* kSolverKeysApply =
+    "<A>PPLY THE DRIFT AS STEPS  <Esc> BACK TO THE ANALYSIS SCREEN < >";
+inline constexpr const char* kSolverKeys = "<Esc> BACK TO THE ANALYSIS SCREEN < >";
+// The rows of the S screen.
+inline constexpr int kSolverTableRow = 5, kSolverAltRow = 12, kSolverAdviceRow = 17;
 
-// The S command: asks the readings on the command line, solves, shows the full fit on
-// the message row and the best single control on the command line, and on A (or B)
-// applies the full fit (or the single control) as the adjustments, then re_mark and
-// calc_mp, as increment mode would.
+// The S screen for a verdict, rows 1 to 24 (row 15 the verdict), as the lines of text
+// the console shows (code page 437).
+std::string solver_screen_row(const SolveResult& r, int row);
+
+// The S command: asks the meter accuracy and the readings on the command line (Enter
+// keeps the last ones of the run), shows the verdict on its own screen, and on A (only
+// for ONE CONTROL or SEVERAL CONTROLS; otherwise A beeps) sets the drift found as the
+// adjustments, then re_mark and calc_mp, as increment mode would.
 void solver_cmd(App& app);
 
 }  // namespace darock

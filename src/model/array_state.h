@@ -64,6 +64,8 @@ struct ArrayState {
     // reading counts only where have_reading is set. Never saved to a file.
     double reading[kMaxMps + 1] = {};
     bool have_reading[kMaxMps + 1] = {};
+    // The field meter's accuracy in percent, as last typed in S (2 % until then).
+    double meter_accuracy_pct = 2.0;
 
     // Set by an entry that changes the location, a tower value or a monitoring point value;
     // cleared by a load, a save and a clear. Increment-mode adjustments are never saved and

@@ -13,12 +13,14 @@ constexpr const char* kUsage =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE --svg OUT.svg\n"
+    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
     "       darock --help | --version\n";
 
 constexpr const char* kHelp =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE --svg OUT.svg\n"
+    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
     "\n"
     "Full-screen monitoring point vector analysis for an AM directional antenna of up\n"
     "to 6 towers and 10 monitoring points. Needs a terminal of at least 80 x 25.\n"
@@ -29,6 +31,7 @@ constexpr const char* kHelp =
     "                  fields, the pattern RMS, the sensitivity table and the\n"
     "                  tolerance envelope; --format text (default), csv or json\n"
     "  pattern FILE    write the horizontal pattern as an SVG picture (--svg OUT.svg)\n"
+    "  solve FILE      which control explains today's readings (darock solve --help)\n"
     "\n"
     "Keys at the main prompt:\n"
     "  L  location        D  tower data        M  monitoring point data\n"

@@ -33,7 +33,7 @@ using testing::Harness;
 
 std::vector<std::string> guide_rows() {
     std::vector<std::string> rows;
-    for (int r = 0; r < 271; ++r) rows.emplace_back(info::text[r]);
+    for (int r = 0; r < 297; ++r) rows.emplace_back(info::text[r]);
     return rows;
 }
 
@@ -219,22 +219,35 @@ TEST(GuideText, WorkedExampleKeysGiveTheNumbersItShows) {
     EXPECT_EQ(h.text(tower_x(2), kFldRow, 8), "   0.918");
 }
 
-// The S command's answer that the guide shows for the readings of the worked example's
-// step 4 (120, 17.0, 41.4): tower 2's phase drifted 2 degrees.
-TEST(GuideText, SolverLineOfTheWorkedExampleIsWhatSShows) {
-    std::string guide_line;
-    for (const auto& row : guide_rows())
-        if (row.find("BEST: ") != std::string::npos)
-            guide_line = rtrim(row.substr(row.find("BEST: ")));
-    ASSERT_EQ(guide_line, "BEST: TWR 2 PHASE +2.0 DEG  RMS 0.01 %");
+// The S screen that the guide shows for the readings of the worked example's step 4
+// (120, 17.0, 41.4): tower 2's phase drifted 2 degrees. The guide's rows, from their
+// first word, are the program's rows 5, 6 (the table) and 15 (the verdict).
+TEST(GuideText, SolverScreenOfTheWorkedExampleIsWhatSShows) {
+    auto rows = guide_rows();
+    auto guide_row = [&](const std::string& start) {
+        for (const auto& row : rows)
+            if (size_t at = row.find(start); at != std::string::npos && at < 10)
+                return rtrim(row.substr(at));
+        return std::string();
+    };
+    const std::string head = guide_row("TOWER  FIELD DRIFT"), tower = guide_row("TWR 2  "),
+                      verdict = guide_row("ONE CONTROL: TWR 2");
+    ASSERT_EQ(verdict,
+              "ONE CONTROL: TWR 2 PHASE +2.0 DEG \xF1"
+              "0.3 DRIFTED - CORRECT BY -2.0 DEG");
     Harness h;
-    std::string shown;
+    std::vector<std::string> shown;
     h.be.type("D1\rF1\rP0\rA0\rS0\rT2\rF0.9\rP-90\rA45\rS90\r\r");
     h.be.type("M1\rA45\rF120\rM2\rA195\rF15\rM3\rA290\rF40\r\r");
-    h.be.type("S120\r17.0\r41.4\r");
-    h.be.then([&] { shown = h.row(25); });
+    h.be.type("S\r120\r17.0\r41.4\r");
+    h.be.then([&] {
+        for (int y : {5, 6, kMessageRow}) shown.push_back(rtrim(h.row(y)));
+    });
     h.run();
-    EXPECT_EQ(shown.substr(0, guide_line.size()), guide_line) << shown;
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], head);
+    EXPECT_EQ(shown[1], tower);
+    EXPECT_EQ(shown[2], verdict);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,9 +42,32 @@ std::string prompt_for(int m, double keeps) {
     return std::string(buf) + " ";
 }
 
+std::string accuracy_prompt(double keeps) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, kAccuracyPrompt, keeps);
+    return std::string(buf) + " ";
+}
+
 const std::vector<testing::TowerSpec> kTwo = {{1, 0, 0, 0}, {0.9, -110, 60, 100}};
 
-TEST(SolverDialogue, ReadingsThenTheFitAppliedWithAFromTheMainPrompt) {
+// The 1-sigma of tower 2's phase alone from readings at the points, worked out here: the
+// meter accuracy over the root sum of squares of d ln|E| / d phase at each point, the
+// derivative by central differences of the test's own sum, in degrees.
+double phase_sigma_deg(const ArrayState& st, const std::vector<int>& mps, double acc, double at) {
+    double s = 0.0;
+    for (int m : mps) {
+        ArrayState a = st, b = st;
+        a.delta_ph[2] = at + 1e-4;
+        b.delta_ph[2] = at - 1e-4;
+        double d = (std::log(indep_field(a, st.mp_az[m], true)) -
+                    std::log(indep_field(b, st.mp_az[m], true))) /
+                   2e-4;  // per degree
+        s += d * d;
+    }
+    return acc / 100.0 / std::sqrt(s);
+}
+
+TEST(SolverDialogue, AccuracyAndReadingsThenTheVerdictScreenAndAAppliesTheDrift) {
     Harness h;
     ArrayState st = make_array(kTwo, {10, 95, 180, 300});
     st.mp_dat[3] = kMissMpFld;  // incomplete: not asked, not in the fit
@@ -51,7 +75,8 @@ TEST(SolverDialogue, ReadingsThenTheFitAppliedWithAFromTheMainPrompt) {
         st.today = h.st.today;
         h.st = st;
     });
-    h.be.type("s").then([&] {
+    h.be.type("s").then([&] { EXPECT_EQ(h.row(25), row80(accuracy_prompt(2.0))); });
+    h.be.type("\r").then([&] {
         EXPECT_EQ(h.row(25), row80(prompt_for(1, 100.0)));
         EXPECT_EQ(h.attr(1, 25), kReverse);
         EXPECT_EQ(h.con.wherex(), 37);  // the echo follows the prompt and its blank
@@ -59,132 +84,155 @@ TEST(SolverDialogue, ReadingsThenTheFitAppliedWithAFromTheMainPrompt) {
             EXPECT_TRUE(h.attr(x, kMpFldRow) & kBlinkBit) << "the point being read blinks";
         EXPECT_FALSE(h.attr(mp_x(2), kMpFldRow) & kBlinkBit);
     });
-    h.be.type(reading_text(st, 1, 2, 1.05, 4.0) + "\r");
+    h.be.type(reading_text(st, 1, 2, 1.0, 4.0) + "\r");
     // Text that is not a reading beeps and the same point is asked again.
     h.be.type("abc\r").then([&] { EXPECT_EQ(h.row(25), row80(prompt_for(2, 100.0))); });
-    h.be.type(reading_text(st, 2, 2, 1.05, 4.0) + "\r");
+    h.be.type(reading_text(st, 2, 2, 1.0, 4.0) + "\r");
     h.be.then([&] { EXPECT_EQ(h.row(25), row80(prompt_for(4, 100.0))) << "MP 3 skipped"; });
-    h.be.type(reading_text(st, 4, 2, 1.05, 4.0) + "\r");
-    std::string msg_row, cmd_row;
+    h.be.type(reading_text(st, 4, 2, 1.0, 4.0) + "\r");
+    std::vector<std::string> screen;
     h.be.then([&] {
-        msg_row = h.row(kMessageRow);
-        cmd_row = h.row(25);
+        for (int y = 1; y <= 25; ++y) screen.push_back(h.row(y));
     });
     h.be.type("x").type("a").then([] {});
     h.run();
 
-    // The full fit on the message row: tower 2 +5.0 % and +4.0 degrees in the 10 columns
-    // inside tower 2's cell (26 to 35), the bars' columns blank; the degree sign is 0xF8.
-    EXPECT_EQ(msg_row.substr(0, 17), "FIT (RMS 0.00 %):");
-    EXPECT_EQ(msg_row.substr(24, 12), " +5.0%+4.0\xF8 ");
-    EXPECT_EQ(cmd_row.substr(0, 12), "BEST: TWR 2 ");
-    std::string keys = kSolverKeysFit;
-    EXPECT_EQ(cmd_row.substr(cmd_row.find(" <A>"), keys.size()), keys);
-    // Applied: tower 2 moved, tower 1 neutral; the readings kept for the other views.
-    EXPECT_NEAR(h.st.delta_fld[2], 1.05, 0.001);
-    EXPECT_NEAR(h.st.delta_ph[2], 4.0, 0.1);
+    ASSERT_EQ(screen.size(), 25u);
+    double sigma = phase_sigma_deg(st, {1, 2, 4}, 2.0, 4.0);
+    // Tower 2's phase alone, 4 degrees up; its sigma from the slopes worked above.
+    char want[120];
+    std::snprintf(want, sizeof want,
+                  "ONE CONTROL: TWR 2 PHASE +4.0 DEG \xF1%.1f DRIFTED - CORRECT BY -4.0 DEG",
+                  sigma);
+    EXPECT_EQ(screen[kMessageRow - 1], row80(want));
+    EXPECT_EQ(screen[0], row80(kSolverTitle));
+    EXPECT_EQ(screen[kSolverTableRow - 1].substr(0, 5), "TOWER");
+    EXPECT_NE(screen[kSolverTableRow - 1].find("FIELD DRIFT %"), std::string::npos);
+    EXPECT_NE(screen[kSolverTableRow - 1].find("PHASE DRIFT DEG"), std::string::npos);
+    EXPECT_NE(screen[kSolverTableRow - 1].find("CORRECTION"), std::string::npos);
+    std::snprintf(want, sizeof want, "%-7s%13s%7s%17s%8s   %s", "TWR 2", "-", "-", "+4.0",
+                  (std::to_string(std::round(sigma * 10) / 10).substr(0, 3)).c_str(),
+                  "PHASE -4.0 DEG");
+    EXPECT_EQ(screen[kSolverTableRow], row80(want));
+    EXPECT_EQ(screen[24], row80(std::string(kSolverKeysApply).substr(0, 80)));
+    // Applied: tower 2's phase moved, its field and tower 1 neutral; the readings kept.
+    EXPECT_NEAR(h.st.delta_ph[2], 4.0, 0.05);
+    EXPECT_EQ(h.st.delta_fld[2], 1.0);
     EXPECT_EQ(h.st.delta_fld[1], 1.0);
     EXPECT_EQ(h.st.delta_ph[1], 0.0);
     EXPECT_TRUE(h.st.have_reading[1] && h.st.have_reading[2] && h.st.have_reading[4]);
     EXPECT_FALSE(h.st.have_reading[3]);
-    // Shown as increment mode shows adjustments: the effective values in tower 2's cells
-    // (0.9 x 1.05 = 0.945, -110 + 4 = -106.0) and the MP FLD row recalculated, which now
+    // The analysis screen is back, shown as increment mode shows adjustments: tower 2's
+    // effective phase (-110 + 4 = -106.0) and the MP FLD row recalculated, which now
     // repeats each typed reading to its one decimal.
-    EXPECT_EQ(h.text(tower_x(2), kFldRow, 8), "   0.945");
+    EXPECT_EQ(h.row(1), row80(std::string(kTitleLine)));
     EXPECT_EQ(h.text(tower_x(2), kPhRow, 8), "  -106.0");
     for (int m : {1, 2, 4}) {
-        char want[16];
         std::snprintf(want, sizeof want, "%6.1f",
-                      std::atof(reading_text(st, m, 2, 1.05, 4.0).c_str()));
+                      std::atof(reading_text(st, m, 2, 1.0, 4.0).c_str()));
         EXPECT_EQ(h.text(mp_x(m), kMpFldRow, 6), want) << "MP " << m;
     }
-    EXPECT_EQ(h.row(kMessageRow), std::string(80, ' '));
     // Start-up; the refused reading and the 'x'; and the recalculation's missing-value
     // beep for MP 3.
     EXPECT_EQ(h.be.bells(), 1 + 2 + 1);
 }
 
-TEST(SolverDialogue, BAppliesTheBestSingleControlAloneAndEscAppliesNothing) {
-    struct Case {
-        char key;
-        bool applied;
-    };
-    for (const Case c : {Case{'b', true}, Case{'\x1b', false}, Case{'q', false}}) {
-        Harness h;
-        ArrayState st = make_array(kTwo, {10, 95, 180});
-        for (int m = 1; m <= 3; ++m) h.be.type(reading_text(st, m, 2, 1.0, 3.0) + "\r");
-        st.delta_fld[2] = 1.2;  // an earlier adjustment
-        st.delta_ph[1] = 2.0;
-        h.st = st;
-        std::string cmd_row;
-        h.be.then([&] { cmd_row = h.row(25); });
-        h.be.type(std::string(1, c.key));
-        EXPECT_TRUE(h.run_routine(solver_cmd)) << c.key;
-        EXPECT_EQ(cmd_row,
-                  row80(std::string("BEST: TWR 2 PHASE +3.0 DEG  RMS 0.00 %") + kSolverKeysFit))
-            << c.key;
-        if (c.applied) {
-            // The single control alone: every other adjustment back to neutral.
-            EXPECT_NEAR(h.st.delta_ph[2], 3.0, 0.1);
-            EXPECT_EQ(h.st.delta_fld[2], 1.0);
-            EXPECT_EQ(h.st.delta_ph[1], 0.0);
-        } else {
-            EXPECT_EQ(h.st.delta_fld[2], 1.2) << c.key;
-            EXPECT_EQ(h.st.delta_ph[1], 2.0) << c.key;
-        }
-        EXPECT_EQ(h.row(kMessageRow), std::string(80, ' ')) << c.key;
-    }
-}
-
-TEST(SolverDialogue, EnterKeepsEachPointsReferenceField) {
+// The accuracy and the readings of the run are offered again the next time S opens; a
+// meter accuracy out of range beeps and is asked again.
+TEST(SolverDialogue, TheLastAccuracyAndReadingsAreOfferedAgain) {
     Harness h;
     ArrayState st = make_array(kTwo, {10, 95});
-    st.mp_fld[2] = 250.0;
     h.st = st;
-    std::string second;
-    h.be.type("\r").then([&] { second = h.row(25); });
-    h.be.type("\r").type("\x1b");
+    std::vector<std::string> seen;
+    auto look = [&] { seen.push_back(h.row(25)); };
+    h.be.type("30\r").then(look);   // beyond 25 %: asked again
+    h.be.type("1.5\r").then(look);  // MP 1
+    h.be.type("104\r").then(look);  // MP 2
+    h.be.type("97\r").type("\x1b");
     EXPECT_TRUE(h.run_routine(solver_cmd));
-    EXPECT_EQ(second, row80(prompt_for(2, 250.0)));
-    EXPECT_EQ(h.st.reading[1], 100.0);
-    EXPECT_EQ(h.st.reading[2], 250.0);
+    h.be.then(look);
+    h.be.type("\r").then(look).type("\r").then(look).type("\r").type("\x1b");
+    EXPECT_TRUE(h.run_routine(solver_cmd));
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0], row80(accuracy_prompt(2.0)));
+    EXPECT_EQ(seen[1], row80(prompt_for(1, 100.0)));
+    EXPECT_EQ(seen[2], row80(prompt_for(2, 100.0)));
+    EXPECT_EQ(seen[3], row80(accuracy_prompt(1.5)));
+    EXPECT_EQ(seen[4], row80(prompt_for(1, 104.0)));
+    EXPECT_EQ(seen[5], row80(prompt_for(2, 97.0)));
+    EXPECT_EQ(h.st.meter_accuracy_pct, 1.5);
+    EXPECT_EQ(h.st.reading[1], 104.0);
+    EXPECT_EQ(h.st.reading[2], 97.0);
+    EXPECT_EQ(h.be.bells(), 1);  // the refused accuracy
 }
 
-TEST(SolverDialogue, TooFewAndSingularAreSaidAndAOnlyBeeps) {
+// Only ONE CONTROL and SEVERAL CONTROLS can be applied: for the other verdicts A beeps
+// and the keys row offers only Esc, which leaves everything as it was.
+TEST(SolverDialogue, AOnlyBeepsForNoChangeAmbiguousAndNotTheArrayAlone) {
     struct Case {
         std::string name;
-        std::vector<testing::TowerSpec> towers;
         std::vector<double> mp_az;
-        std::string message;
+        std::vector<std::string> readings;  // typed, "" for Enter
+        std::string starts;                 // the verdict row's start
     };
     const Case cases[] = {
-        {"too few",
-         {{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}},
-         {0, 80},
-         "FIT: 2 READINGS FOR 4 UNKNOWNS - TOO FEW TO TELL THE CONTROLS APART"},
-        {"singular", kTwo, {75, 75}, kSolverSingular},
+        {"no change", {10, 95, 180}, {"", "", ""}, "NO CHANGE"},
+        {"not the array", {10, 95, 180}, {"150", "60", "150"}, "NOT THE ARRAY ALONE"},
+        // One reading for two unknowns, at a bearing where the field and the phase of
+        // tower 2 move it alike.
+        {"ambiguous", {135}, {"106"}, "AMBIGUOUS: "},
     };
     for (const auto& c : cases) {
         Harness h;
-        ArrayState st = make_array(c.towers, c.mp_az);
+        ArrayState st = make_array(kTwo, c.mp_az);
+        st.delta_fld[2] = 1.2;  // an earlier adjustment
         h.st = st;
-        std::string msg_row, cmd_row;
-        for (size_t m = 1; m <= c.mp_az.size(); ++m)
-            h.be.type(reading_text(st, static_cast<int>(m), 2, 1.03, 2.0) + "\r");
+        h.be.type("\r");
+        for (const auto& r : c.readings) h.be.type(r + "\r");
+        std::string verdict, keys;
         h.be.then([&] {
-            msg_row = h.row(kMessageRow);
-            cmd_row = h.row(25);
+            verdict = h.row(kMessageRow);
+            keys = h.row(25);
         });
         h.be.type("a").type("\x1b");
         EXPECT_TRUE(h.run_routine(solver_cmd)) << c.name;
-        EXPECT_EQ(msg_row, row80(c.message)) << c.name;
-        std::string keys = kSolverKeysBest;
-        EXPECT_EQ(cmd_row.substr(0, 6), "BEST: ") << c.name;
-        EXPECT_NE(cmd_row.find(keys), std::string::npos) << c.name;
-        EXPECT_EQ(cmd_row.find("<A>"), std::string::npos) << c.name;
+        EXPECT_EQ(verdict.substr(0, c.starts.size()), c.starts) << c.name << ": " << verdict;
+        EXPECT_EQ(keys, row80(kSolverKeys)) << c.name;
         EXPECT_EQ(h.be.bells(), 1) << c.name << ": A has nothing to apply";
-        EXPECT_EQ(h.st.delta_fld[2], 1.0) << c.name;
+        EXPECT_EQ(h.st.delta_fld[2], 1.2) << c.name;
     }
+}
+
+// AMBIGUOUS shows both answers: one reading at 135 degrees, where tower 2's field and
+// phase move the field alike, 6 % high. Solving |1 + 0.9 e^(j(p + d))| / |1 + 0.9 e^(jp)|
+// = 1.06 (p = -110 + 100 cos(60 - 135) degrees) by bisection in python: the field x 1.129
+// or the phase +7.97 degrees each give it, and one reading cannot choose.
+TEST(SolverDialogue, AmbiguousShowsOneAnswerAndTheOtherThatFitsAsWell) {
+    Harness h;
+    h.st = make_array(kTwo, {135});
+    h.be.type("\r").type("106\r");
+    std::vector<std::string> screen;
+    h.be.then([&] {
+        for (int y = 1; y <= 25; ++y) screen.push_back(h.row(y));
+    });
+    h.be.type("\x1b");
+    EXPECT_TRUE(h.run_routine(solver_cmd));
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(screen[kSolverTableRow - 2], row80("ONE ANSWER:"));
+    EXPECT_EQ(screen[kSolverTableRow].substr(0, 5), "TWR 2");
+    EXPECT_EQ(screen[kSolverAltRow - 1].substr(0, 25), "ANOTHER THAT FITS AS WELL");
+    EXPECT_EQ(screen[kSolverAltRow].substr(0, 5), "TWR 2");
+    // One shows the field and the other the phase.
+    std::string both = screen[kSolverTableRow] + screen[kSolverAltRow];
+    EXPECT_NE(both.find("   +12.9 "), std::string::npos) << both;
+    EXPECT_NE(both.find("FIELD -12.9 %"), std::string::npos) << both;
+    EXPECT_NE(both.find("    +8.0 "), std::string::npos) << both;
+    EXPECT_NE(both.find("PHASE -8.0 DEG"), std::string::npos) << both;
+    EXPECT_EQ(screen[kMessageRow - 1].substr(0, 37), "AMBIGUOUS: 1 READING FOR 2 UNKNOWNS -");
+    bool told = false;
+    for (const auto& row : screen) told = told || row.find("Change nothing") == 0;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(h.row(1), std::string(80, ' ')) << "the screen put back as it was";
 }
 
 TEST(SolverDialogue, OneTowerOrNoCompletePointIsRefusedWithAMessage) {
@@ -195,7 +243,7 @@ TEST(SolverDialogue, OneTowerOrNoCompletePointIsRefusedWithAMessage) {
     };
     ArrayState no_mp = make_array(kTwo, {10, 95});
     no_mp.mp_dat[1] = kMissMpAz;
-    no_mp.e_fld[2] = 0.0;
+    no_mp.mp_fld[2] = 0.0;
     const Case cases[] = {
         {"one tower", make_array({{1, 0, 0, 0}}, {10, 95}), kSolverTowersMsg},
         {"no point", no_mp, kSolverNoMpMsg},

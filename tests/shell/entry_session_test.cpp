@@ -71,7 +71,8 @@ TEST(EscInEntries, LeavesEverythingAsItWas) {
 
 TEST(EscInEntries, EscAtAnyReadingEndsTheSolverDialogue) {
     const std::vector<testing::TowerSpec> two = {{1, 0, 0, 0}, {0.9, -110, 60, 100}};
-    for (int at = 1; at <= 3; ++at) {
+    // Esc at the meter accuracy (0) or at reading 1, 2 or 3.
+    for (int at = 0; at <= 3; ++at) {
         Harness h;
         ArrayState st = testing::make_array(two, {10, 95, 180});
         // A reading from an earlier S run, kept when this one is abandoned.
@@ -82,12 +83,14 @@ TEST(EscInEntries, EscAtAnyReadingEndsTheSolverDialogue) {
             h.st = st;
         });
         h.be.type("s");
+        if (at > 0) h.be.type("5\r");  // a new meter accuracy, undone by the Esc
         for (int m = 1; m < at; ++m) h.be.type("99\r");
         h.be.type("12").type("\x1b");
         bool back = false;
         h.be.then([&] { back = h.row(25).substr(0, 10) == "<L>OC <D>A"; });
         h.run();
         EXPECT_TRUE(back) << "Esc at reading " << at;
+        EXPECT_EQ(h.st.meter_accuracy_pct, st.meter_accuracy_pct) << at;
         EXPECT_EQ(h.st.reading[2], 77.0) << at;
         EXPECT_TRUE(h.st.have_reading[2]) << at;
         EXPECT_FALSE(h.st.have_reading[1]) << at;

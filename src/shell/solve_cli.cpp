@@ -1,0 +1,201 @@
+#include "shell/solve_cli.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "files/file_io.h"
+#include "insight/solver_fit.h"
+#include "shell/report.h"
+
+namespace darock {
+
+namespace {
+
+constexpr const char* kSolveUsage =
+    "Usage: darock solve FILE --reading MP=MV [--reading MP=MV ...]\n"
+    "                         [--meter-accuracy PCT] [--format text|json]\n";
+
+constexpr const char* kSolveHelp =
+    "\n"
+    "Which control explains today's readings: the simplest explanation that the field\n"
+    "meter's accuracy allows (one control, then two, then all), with 1-sigma\n"
+    "uncertainties, in one of five verdicts: NO CHANGE, ONE CONTROL, SEVERAL\n"
+    "CONTROLS, AMBIGUOUS or NOT THE ARRAY ALONE.\n"
+    "\n"
+    "  FILE                an array data file; its MP fields are the reference\n"
+    "  --reading MP=MV     today's reading at monitoring point MP, in mV/m (once per MP)\n"
+    "  --meter-accuracy P  the field meter's accuracy, +/- P percent (default 2)\n"
+    "  --format FMT        text (default) or json\n"
+    "\n"
+    "Exit status: 0 whatever the verdict, 1 when FILE is refused, 2 for a usage error.\n";
+
+int usage(std::FILE* err, const std::string& why) {
+    std::fprintf(err, "darock solve: %s\n", why.c_str());
+    std::fputs(kSolveUsage, err);
+    return 2;
+}
+
+// A whole decimal number, finite; no trailing text.
+bool number(std::string_view text, double& v) {
+    std::string s(text);
+    if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && errno == 0 && std::isfinite(v);
+}
+
+std::string text_report(const std::string& file, const ArrayState& st, const MpReadings& r,
+                        const SolveResult& res) {
+    const char* pm = "\u00B1";
+    std::string o = "darock solve: " + file + "\n";
+    o += strprintf("Meter accuracy: %s%.1f %%\n", pm, res.meter_accuracy_pct);
+    o += "Readings (mV/m):";
+    for (int m = 1; m <= st.mps; ++m)
+        if (r[m]) o += strprintf("  MP %d %.2f (reference %.2f)", m, *r[m], st.mp_fld[m]);
+    o += "\n\nVERDICT: " + verdict_line(res, pm) + "\n\n";
+    auto table = [&](const SolveAnswer& a) {
+        std::string t = strprintf("  %-6s %14s %7s %16s %7s  %s\n", "tower", "field drift %",
+                                  "sigma", "phase drift deg", "sigma", "correction");
+        for (const TowerDrift& d : a.towers) {
+            std::string fld = "-", fs = "-", ph = "-", ps = "-", fix;
+            if (d.field_fitted) {
+                fld = strprintf("%+.2f", d.field_pct);
+                fs = strprintf("%.2f", d.field_pct_sigma);
+                fix = strprintf("field %+.2f %%", -d.field_pct);
+            }
+            if (d.phase_fitted) {
+                ph = strprintf("%+.2f", d.phase_deg);
+                ps = strprintf("%.2f", d.phase_deg_sigma);
+                fix += strprintf("%sphase %+.2f deg", fix.empty() ? "" : ", ", -d.phase_deg);
+            }
+            t += strprintf("  %-6d %14s %7s %16s %7s  %s\n", d.tower, fld.c_str(), fs.c_str(),
+                           ph.c_str(), ps.c_str(), fix.c_str());
+        }
+        return t;
+    };
+    bool named = res.verdict == Verdict::OneControl || res.verdict == Verdict::SeveralControls ||
+                 res.verdict == Verdict::Ambiguous;
+    if (named && !res.answer.towers.empty())
+        o += (res.verdict == Verdict::Ambiguous ? "One answer:\n" : "Drift found:\n") +
+             table(res.answer) + "\n";
+    o += strprintf(
+        "Residual RMS %.2f %%, chi-square %.2f (passes at or below %.2f, %d degree%s of "
+        "freedom)\n",
+        res.answer.residual_rms_pct, res.answer.chi_square, res.chi_square_limit,
+        res.degrees_of_freedom, res.degrees_of_freedom == 1 ? "" : "s");
+    if (res.alternatives.empty()) {
+        o += "Alternatives that fit as well: none\n";
+    } else {
+        o += strprintf("Alternatives that fit as well: %zu, the most different first\n",
+                       res.alternatives.size());
+        for (const SolveAnswer& a : res.alternatives)
+            o += strprintf("Residual RMS %.2f %%:\n", a.residual_rms_pct) + table(a);
+    }
+    return o;
+}
+
+}  // namespace
+
+int run_solve(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    std::string file;
+    std::string format = "text";
+    double acc = kDefaultMeterAccuracyPct;
+    MpReadings readings;
+    int count = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view a = argv[i];
+        std::string_view value;
+        bool has_value = false;
+        auto take = [&](std::string_view name) {
+            if (a == name) {
+                if (i + 1 < argc) {
+                    value = argv[++i];
+                    has_value = true;
+                }
+                return true;
+            }
+            if (a.size() > name.size() && a.substr(0, name.size()) == name &&
+                a[name.size()] == '=') {
+                value = a.substr(name.size() + 1);
+                has_value = true;
+                return true;
+            }
+            return false;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kSolveUsage, out);
+            std::fputs(kSolveHelp, out);
+            return 0;
+        }
+        if (take("--reading")) {
+            if (!has_value) return usage(err, "--reading needs MP=MV");
+            size_t eq = value.find('=');
+            double mp = 0, mv = 0;
+            if (eq == std::string_view::npos || !number(value.substr(0, eq), mp) ||
+                !number(value.substr(eq + 1), mv))
+                return usage(err,
+                             "--reading takes MP=MV, as 3=41.4, not '" + std::string(value) + "'");
+            if (mp != std::floor(mp) || mp < 1 || mp > kMaxMps)
+                return usage(err, strprintf("no monitoring point %s (1 to %d)",
+                                            std::string(value.substr(0, eq)).c_str(), kMaxMps));
+            if (!(mv > kReadingMin && mv <= kReadingMax))
+                return usage(err, strprintf("reading %s mV/m is not above %.1f and at most %.1f",
+                                            std::string(value.substr(eq + 1)).c_str(), kReadingMin,
+                                            kReadingMax));
+            int m = static_cast<int>(mp);
+            if (readings[m]) return usage(err, strprintf("MP %d is read twice", m));
+            readings[m] = mv;
+            ++count;
+        } else if (take("--meter-accuracy")) {
+            if (!has_value || !number(value, acc) || acc < kMeterAccuracyMin ||
+                acc > kMeterAccuracyMax)
+                return usage(err, strprintf("--meter-accuracy takes a percentage, %.1f to %.0f",
+                                            kMeterAccuracyMin, kMeterAccuracyMax));
+        } else if (take("--format")) {
+            if (!has_value || (value != "text" && value != "json"))
+                return usage(err, "--format takes text or json");
+            format = std::string(value);
+        } else if (!a.empty() && a[0] == '-') {
+            return usage(err, "unknown option '" + std::string(a) + "'");
+        } else if (file.empty()) {
+            file = std::string(a);
+        } else {
+            return usage(err, "one array data file only");
+        }
+    }
+    if (file.empty()) return usage(err, "no array data file");
+    if (count == 0) return usage(err, "no reading: give --reading MP=MV for each MP read");
+
+    ArrayFileRead r = read_array_file(file);
+    if (r.status == ArrayFileRead::kCannotOpen) {
+        std::fprintf(err, "darock: %s: cannot open file\n", file.c_str());
+        return 1;
+    }
+    if (r.status == ArrayFileRead::kNotValid) {
+        std::fprintf(err, "darock: %s: not a valid array data file (%s)\n", file.c_str(),
+                     r.why.c_str());
+        return 1;
+    }
+    ArrayState st = state_from_file(r.data);
+    for (int m = 1; m <= kMaxMps; ++m) {
+        if (!readings[m]) continue;
+        if (m > st.mps)
+            return usage(err, strprintf("%s has %d monitoring point%s, not MP %d", file.c_str(),
+                                        st.mps, st.mps == 1 ? "" : "s", m));
+        if (st.mp_dat[m] != 0 || !(st.mp_fld[m] > 0.0))
+            std::fprintf(err, "darock solve: MP %d has a missing value in %s: left out\n", m,
+                         file.c_str());
+    }
+    SolveResult res = solve_verdict(st, readings, acc);
+    std::string text =
+        format == "json" ? solve_json(res).dump(2) + "\n" : text_report(file, st, readings, res);
+    std::fputs(text.c_str(), out);
+    return std::fflush(out) == 0 ? 0 : 1;
+}
+
+}  // namespace darock
