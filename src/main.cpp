@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "darock: standard input and output must be a terminal\n");
         return 1;
     }
+    if (auto why = darock::TerminalBackend::unusable_terminal()) {
+        std::fprintf(stderr, "darock: %s\n", why->c_str());
+        return 1;
+    }
     darock::TerminalBackend terminal;
     darock::Console con(terminal);
     darock::ArrayState st;

@@ -18,6 +18,15 @@ std::string cp437_utf8(uint8_t b) {
     return s;
 }
 
+std::array<char32_t, 256> cp437_glyphs(const std::function<bool(char32_t)>& can_show) {
+    std::array<char32_t, 256> g{};
+    for (int b = 0; b < 256; ++b) {
+        char32_t cp = kCp437[b];
+        g[b] = can_show(cp) ? cp : static_cast<char32_t>(cp437_ascii(static_cast<uint8_t>(b)));
+    }
+    return g;
+}
+
 std::string cp437_to_utf8(std::string_view bytes) {
     std::string s;
     for (char c : bytes) s += cp437_utf8(static_cast<uint8_t>(c));

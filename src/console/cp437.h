@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,31 @@ inline constexpr std::array<char32_t, 256> kCp437 = {
 constexpr char32_t cp437_to_unicode(uint8_t b) {
     return kCp437[b];
 }
+
+// A plain ASCII stand-in for every glyph, for a locale that cannot show it: lines and
+// corners as - | = +, shades and blocks by how much of the cell they fill, arrows as
+// ^ v < >, letters without their accents.
+inline constexpr char kCp437AsciiLow[] = " oo*****#o#*****><|!PS-|^v><L-^v";  // 0x00 to 0x1F
+inline constexpr char kCp437AsciiHigh[] =                                     // 0x80 to 0xFF
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    ".:#|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#.[]'"
+    "aBGpSsutFOOd8oen"
+    "=+><()/~o..vn2# ";
+
+constexpr char cp437_ascii(uint8_t b) {
+    if (b < 0x20) return kCp437AsciiLow[b];
+    if (b == 0x7F) return '^';
+    if (b < 0x80) return static_cast<char>(b);
+    return kCp437AsciiHigh[b - 0x80];
+}
+
+// The glyph of every byte as the terminal is to show it: the code page's own where
+// `can_show` says the locale has that character, the ASCII stand-in otherwise.
+std::array<char32_t, 256> cp437_glyphs(const std::function<bool(char32_t)>& can_show);
 
 // The UTF-8 form of a byte's glyph.
 std::string cp437_utf8(uint8_t b);

@@ -1,15 +1,20 @@
 // The only file that knows curses.
 #include "console/terminal_backend.h"
 
+#include <errno.h>
 #include <poll.h>
-#include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -21,34 +26,24 @@
 #include "console/attr_map.h"
 #include "console/cp437.h"
 #include "console/key_decode.h"
+#include "console/term_signals.h"
 
 namespace darock {
 
 namespace {
 
-// What a signal handler needs to give the terminal back: only async-signal-safe work
-// (tcsetattr and write) is done there, on values prepared before the program started.
-struct termios g_saved_termios;
-bool g_have_termios = false;
-char g_reset_seq[256];
-size_t g_reset_len = 0;
-
-extern "C" void restore_and_exit(int sig) {
-    if (g_have_termios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
-    if (g_reset_len > 0) {
-        ssize_t r = write(STDOUT_FILENO, g_reset_seq, g_reset_len);
-        (void)r;
-    }
-    _exit(128 + sig);
+// A terminfo string capability, empty when the terminal has none.
+std::string cap(const char* name) {
+    char* v = tigetstr(const_cast<char*>(name));
+    if (v == nullptr || v == reinterpret_cast<char*>(-1)) return {};
+    return v;
 }
 
-void append_cap(const char* name) {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-    size_t n = std::strlen(s);
-    if (g_reset_len + n >= sizeof g_reset_seq) return;
-    std::memcpy(g_reset_seq + g_reset_len, s, n);
-    g_reset_len += n;
+// Whether the locale can encode a character for the terminal.
+bool locale_can_show(char32_t cp) {
+    char buf[MB_LEN_MAX];
+    std::mbstate_t st{};
+    return std::wcrtomb(buf, static_cast<wchar_t>(cp), &st) != static_cast<std::size_t>(-1);
 }
 
 std::optional<TermKeyName> name_of(int code) {
@@ -85,10 +80,34 @@ std::optional<TermKeyName> name_of(int code) {
             return TermKeyName::PgUp;
         case KEY_C3:
             return TermKeyName::PgDn;
+        // The shifted keys terminfo names: the key is what counts.
+        case KEY_SR:
+            return TermKeyName::Up;
+        case KEY_SF:
+            return TermKeyName::Down;
+        case KEY_SLEFT:
+            return TermKeyName::Left;
+        case KEY_SRIGHT:
+            return TermKeyName::Right;
+        case KEY_SHOME:
+            return TermKeyName::Home;
+        case KEY_SEND:
+            return TermKeyName::End;
+        case KEY_SPREVIOUS:
+            return TermKeyName::PgUp;
+        case KEY_SNEXT:
+            return TermKeyName::PgDn;
+        case KEY_SIC:
+            return TermKeyName::Ins;
+        case KEY_SDC:
+            return TermKeyName::Del;
         default:
-            if (code >= KEY_F(1) && code <= KEY_F(10))
-                return static_cast<TermKeyName>(static_cast<int>(TermKeyName::F1) +
-                                                (code - KEY_F(1)));
+            // F13 and up are F1 to F12 with Shift, Ctrl, Alt and their mixes, twelve by
+            // twelve.
+            if (code >= KEY_F(1) && code <= KEY_F(63)) {
+                int n = (code - KEY_F(1)) % 12;
+                if (n < 10) return static_cast<TermKeyName>(static_cast<int>(TermKeyName::F1) + n);
+            }
             return std::nullopt;
     }
 }
@@ -97,7 +116,7 @@ constexpr const char* kTooSmall = "darock needs at least 80 x 25; this is ";
 
 }  // namespace
 
-struct TerminalBackend::Impl {
+struct TerminalBackend::Impl : TermEventSource {
     bool active = false;
     int colours = 0;
     bool can_blink = false;
@@ -109,10 +128,15 @@ struct TerminalBackend::Impl {
     std::deque<uint8_t> queue;
     short pairs[16][8] = {};
     short next_pair = 1;
+    std::array<char32_t, 256> glyphs{};  // what each byte is drawn as in this locale
+    std::optional<KeyDecoder> decoder;
 
-    // Reads one terminal event; blocking or not. Resizes are handled here.
-    std::optional<TermEvent> next_event(bool block);
-    void push_decoded(TermEvent ev);
+    // Reads one terminal event; blocking or not. Resizes and continues after a stop are
+    // handled here.
+    std::optional<TermEvent> next(bool block) override;
+    // Decodes one key into the queue; false when !block and none is there.
+    bool take_key(bool block);
+    void redraw_if_resumed();
     attr_t curses_attr(uint8_t attr, short* pair);
     void draw(const Screen& s);
     void check_size();
@@ -123,7 +147,14 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
     // whatever it says, so cells and entries always use a decimal point.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
-    if (tcgetattr(STDIN_FILENO, &g_saved_termios) == 0) g_have_termios = true;
+    impl_->glyphs = cp437_glyphs(locale_can_show);
+    impl_->decoder.emplace(*impl_);
+
+    TerminalModes modes;
+    tcgetattr(STDIN_FILENO, &modes.shell);
+    // Keys with modifiers that only terminfo's extended names describe (Alt-Up as kUP3)
+    // would come as codes of their own; left undecoded, the key decoder reads them.
+    use_extended_names(FALSE);
     initscr();
     raw();
     noecho();
@@ -136,27 +167,22 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
         start_color();
         impl_->colours = COLORS >= 16 ? 16 : 8;
     }
-    char* blink = tigetstr(const_cast<char*>("blink"));
-    impl_->can_blink = blink != nullptr && blink != reinterpret_cast<char*>(-1);
+    impl_->can_blink = !cap("blink").empty();
 
-    g_reset_len = 0;
-    append_cap("sgr0");
-    append_cap("cnorm");
-    append_cap("clear");
-    append_cap("rmcup");
-    struct sigaction sa {};
-    sa.sa_handler = restore_and_exit;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    // In raw mode Ctrl-C is a key; these come only from outside (kill).
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGQUIT, &sa, nullptr);
     // Until the screen has once been left and entered again, ncurses flushes its output
     // after every cursor jump, so one refresh became a write per changed run. Doing that
     // round trip before the first frame gives one write per refresh.
     endwin();
     refresh();
+    tcgetattr(STDIN_FILENO, &modes.program);
+    // Leaving as endwin does: plain looks, the cursor on the last line and shown, the
+    // keypad back in its local mode, the shell's screen.
+    std::string to_last_line;
+    if (std::string cup = cap("cup"); !cup.empty())
+        if (const char* s = tiparm(cup.c_str(), LINES - 1, 0)) to_last_line = s;
+    modes.leave = cap("sgr0") + to_last_line + cap("cnorm") + cap("rmkx") + cap("rmcup");
+    modes.enter = cap("smcup") + cap("smkx");
+    take_terminal_signals(modes);
     impl_->active = true;
     impl_->check_size();
 }
@@ -168,11 +194,11 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::shutdown() {
     if (!impl_->active) return;
     impl_->active = false;
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    endwin();
+    {
+        TerminalWriteGuard guard;
+        endwin();
+    }
+    release_terminal_signals();
 }
 
 void TerminalBackend::Impl::check_size() {
@@ -186,6 +212,7 @@ void TerminalBackend::Impl::check_size() {
         for (int row = 0; cols > 0 && row < rows && row * cols < static_cast<int>(msg.size());
              ++row)
             mvaddnstr(row, 0, msg.c_str() + row * cols, cols);
+        TerminalWriteGuard guard;
         refresh();
     }
     if (too_small && !small) force_redraw = true;
@@ -233,7 +260,7 @@ void TerminalBackend::Impl::draw(const Screen& s) {
         for (int x = 1; x <= kCols; ++x) {
             const Cell& c = s.at(x, y);
             if (shown_valid && shown.at(x, y) == c) continue;
-            wchar_t wc[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), 0};
+            wchar_t wc[2] = {static_cast<wchar_t>(glyphs[c.ch]), 0};
             short pair = 0;
             attr_t a = curses_attr(c.attr, &pair);
             cchar_t cc;
@@ -244,6 +271,7 @@ void TerminalBackend::Impl::draw(const Screen& s) {
     }
     shown_valid = true;
     move(s.wherey() - 1, s.wherex() - 1);
+    TerminalWriteGuard guard;
     refresh();
 }
 
@@ -253,51 +281,58 @@ void TerminalBackend::present(const Screen& screen) {
     impl_->draw(screen);
 }
 
-std::optional<TermEvent> TerminalBackend::Impl::next_event(bool block) {
+void TerminalBackend::Impl::redraw_if_resumed() {
+    if (!take_resumed()) return;
+    // The shell had the terminal meanwhile: what it shows is unknown.
+    force_redraw = true;
+    check_size();
+    if (!too_small) draw(model);
+}
+
+std::optional<TermEvent> TerminalBackend::Impl::next(bool block) {
     for (;;) {
+        redraw_if_resumed();
         nodelay(stdscr, block ? FALSE : TRUE);
-        wint_t wch = 0;
-        int r = wget_wch(stdscr, &wch);
-        if (r == ERR) {
+        int c = wgetch(stdscr);
+        if (c == ERR) {
             if (!block) return std::nullopt;
             continue;  // interrupted by a signal; wait again
         }
-        if (r == KEY_CODE_YES) {
-            if (wch == KEY_RESIZE) {
-                check_size();
-                if (!too_small) draw(model);
-                continue;
-            }
-            if (too_small) continue;
-            auto name = name_of(static_cast<int>(wch));
-            return TermEvent::of_key(name ? *name : TermKeyName::Other);
+        if (c == KEY_RESIZE) {
+            check_size();
+            if (!too_small) draw(model);
+            continue;
         }
         if (too_small) continue;  // nothing to act on while the screen cannot be seen
-        return TermEvent::of_char(static_cast<char32_t>(wch));
+        if (c >= KEY_MIN) {
+            auto name = name_of(c);
+            return TermEvent::of_key(name ? *name : TermKeyName::Other);
+        }
+        return TermEvent::of_byte(static_cast<uint8_t>(c));
     }
 }
 
-void TerminalBackend::Impl::push_decoded(TermEvent ev) {
-    auto bytes = decode_key(ev, [this] { return next_event(false); });
-    for (uint8_t b : bytes) queue.push_back(b);
+bool TerminalBackend::Impl::take_key(bool block) {
+    auto key = decoder->decode(block);
+    if (!key) return false;
+    if (key->suspend) {
+        suspend_self();
+        redraw_if_resumed();
+    }
+    for (uint8_t b : key->bytes) queue.push_back(b);
+    return true;
 }
 
 uint8_t TerminalBackend::read_key() {
-    while (impl_->queue.empty()) {
-        auto ev = impl_->next_event(true);
-        if (ev) impl_->push_decoded(*ev);
-    }
+    while (impl_->queue.empty()) impl_->take_key(true);
     uint8_t b = impl_->queue.front();
     impl_->queue.pop_front();
     return b;
 }
 
 bool TerminalBackend::key_waiting() {
-    while (impl_->queue.empty()) {
-        auto ev = impl_->next_event(false);
-        if (!ev) return false;
-        impl_->push_decoded(*ev);
-    }
+    while (impl_->queue.empty())
+        if (!impl_->take_key(false)) return false;
     return true;
 }
 
@@ -306,14 +341,31 @@ void TerminalBackend::bell() {
 }
 
 void TerminalBackend::delay(int ms) {
-    refresh();
-    napms(ms);
+    {
+        TerminalWriteGuard guard;
+        refresh();
+    }
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+    }
+    // A stop during the pause: the screen comes back at the continue, and the pause
+    // ends when it would have.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
+        impl_->redraw_if_resumed();
 }
 
 // Blocks in poll() on the terminal: a key ends the pause at once; a resize or another
 // signal only wakes it to wait out the rest.
 bool TerminalBackend::wait_key(int ms) {
-    refresh();
+    {
+        TerminalWriteGuard guard;
+        refresh();
+    }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         if (key_waiting()) return true;
@@ -322,7 +374,10 @@ bool TerminalBackend::wait_key(int ms) {
                         .count();
         if (left <= 0) return false;
         pollfd fd{STDIN_FILENO, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left)) == 0) return key_waiting();
+        int r = poll(&fd, 1, static_cast<int>(left));
+        if (r == 0) return key_waiting();
+        // A stop during the pause: the screen comes back at the continue.
+        if (r < 0 && errno == EINTR) impl_->redraw_if_resumed();
     }
 }
 
@@ -331,6 +386,34 @@ Date TerminalBackend::today() {
     std::tm tm{};
     localtime_r(&now, &tm);
     return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+}  // namespace darock
+
+// Last, because term.h defines every capability name as a macro (bell, lines, columns ...).
+#include <ncursesw/term.h>
+
+namespace darock {
+
+std::optional<std::string> TerminalBackend::unusable_terminal() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0')
+        return "TERM is not set; darock needs a full-screen terminal";
+    int err = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
+        if (err == -1)
+            return std::string("the terminal type \"") + term +
+                   "\" is not known to terminfo; darock needs a full-screen terminal";
+        return std::string("the terminal type \"") + term +
+               "\" cannot place the cursor; darock needs a full-screen terminal";
+    }
+    bool usable = !cap("cup").empty() && tigetflag(const_cast<char*>("hc")) <= 0 &&
+                  tigetflag(const_cast<char*>("gn")) <= 0;
+    del_curterm(cur_term);
+    cur_term = nullptr;
+    if (usable) return std::nullopt;
+    return std::string("the terminal type \"") + term +
+           "\" cannot place the cursor; darock needs a full-screen terminal";
 }
 
 }  // namespace darock

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "console/backend.h"
 #include "console/screen.h"
@@ -12,7 +14,13 @@ namespace darock {
 
 class TerminalBackend : public Backend {
   public:
-    // Takes over the terminal; the destructor (and SIGTERM, SIGHUP) give it back as it was.
+    // Why darock cannot run in the terminal on standard output (no TERM, a type terminfo
+    // does not know, one that cannot place the cursor); nothing when it can. Asked before
+    // the terminal is taken over.
+    static std::optional<std::string> unusable_terminal();
+
+    // Takes over the terminal; the destructor, an exit and the signals that stop or end
+    // darock give it back as it was (see term_signals.h).
     TerminalBackend();
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;

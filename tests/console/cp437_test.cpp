@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace darock {
 namespace {
 
@@ -46,6 +48,32 @@ TEST(Cp437, TypedUnicodeMapsBack) {
         EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(static_cast<uint8_t>(b))), b) << b;
     EXPECT_EQ(unicode_to_cp437(U'k'), 'k');
     EXPECT_EQ(unicode_to_cp437(U'€'), -1);
+}
+
+// A locale that can show ASCII only (the C locale): every byte is drawn as a printable
+// ASCII character, ASCII as itself, and the glyphs the screens draw with as the stand-ins
+// that keep their shape: blocks by how much of the cell they fill, lines, arrows.
+TEST(Cp437, AsciiStandInsWhereTheLocaleHasNoGlyph) {
+    auto ascii_only = cp437_glyphs([](char32_t c) { return c < 0x80; });
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_GE(ascii_only[b], char32_t(0x20)) << b;
+        EXPECT_LE(ascii_only[b], char32_t(0x7E)) << b;
+    }
+    for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(ascii_only[b], char32_t(b)) << b;
+    const std::pair<uint8_t, char> shapes[] = {
+        {0xDB, '#'}, {0xDF, '\''}, {0xDC, '.'}, {0xB0, '.'}, {0xB1, ':'}, {0xB2, '#'}, {0xB3, '|'},
+        {0xBA, '|'}, {0xC4, '-'},  {0xCD, '='}, {0xDA, '+'}, {0xC5, '+'}, {0xD9, '+'}, {0x18, '^'},
+        {0x19, 'v'}, {0x10, '>'},  {0x11, '<'}, {0x1A, '>'}, {0x1B, '<'}, {0x81, 'u'}, {0x9A, 'U'},
+        {0x82, 'e'}, {0xA4, 'n'},  {0xF8, 'o'}, {0xF1, '+'}, {0x00, ' '}, {0xFF, ' '},
+    };
+    for (auto [b, c] : shapes) EXPECT_EQ(ascii_only[b], char32_t(c)) << int(b);
+    // Where the locale has every glyph, nothing is replaced.
+    auto all = cp437_glyphs([](char32_t) { return true; });
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(all[b], kCp437[b]) << b;
+    // A single-byte locale with the accented letters but no line characters.
+    auto latin1 = cp437_glyphs([](char32_t c) { return c < 0x100; });
+    EXPECT_EQ(latin1[0x81], char32_t(U'ü'));
+    EXPECT_EQ(latin1[0xC4], char32_t('-'));
 }
 
 }  // namespace
