@@ -12,12 +12,19 @@
 #include "shell/main_loop.h"
 #include "shell/report.h"
 #include "shell/solve_cli.h"
+#include "shell/station_cli.h"
 
 #ifdef DAROCK_HAVE_TERMINAL
 #include "console/terminal_backend.h"
 #endif
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "station") == 0)
+        return darock::run_station(argc - 1, argv + 1, stdout, stderr);
+    if (argc > 1 && std::strcmp(argv[1], "log") == 0)
+        return darock::run_log(argc - 1, argv + 1, stdout, stderr);
+    if (argc > 1 && std::strcmp(argv[1], "trend") == 0)
+        return darock::run_trend(argc - 1, argv + 1, stdout, stderr);
     if (argc > 1 && std::string_view(argv[1]) == "solve")
         return darock::run_solve(argc, argv, stdout, stderr);
     darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);

@@ -122,6 +122,10 @@ bool ask_fname(App& app, const char* prompt, bool warn_unsaved) {
 
 }  // namespace
 
+void redraw_array(App& app) {
+    redraw_loaded(app);
+}
+
 bool load_from_path(App& app, const char* name) {
     Console& con = app.con;
     ArrayState& st = app.st;

@@ -44,4 +44,8 @@ void load_data(App& app);
 // Returns true when the file was loaded. ref_mp and calc_mp are the caller's to run.
 bool load_from_path(App& app, const char* name);
 
+// The location field and every data cell redrawn as a load leaves them, for a state that
+// came from elsewhere (a station file's pattern).
+void redraw_array(App& app);
+
 }  // namespace darock

@@ -6,9 +6,13 @@
 
 namespace darock {
 
+struct StationSession;
+
 struct App {
     Console& con;
     ArrayState& st;
+    // The station file the program has open, or none; owned by the main loop.
+    StationSession* station = nullptr;
 };
 
 }  // namespace darock

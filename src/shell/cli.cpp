@@ -13,6 +13,7 @@ constexpr const char* kUsage =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE --svg OUT.svg\n"
+    "       darock station|log|trend ... (see darock station --help)\n"
     "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
     "       darock --help | --version\n";
 
@@ -31,6 +32,7 @@ constexpr const char* kHelp =
     "                  fields, the pattern RMS, the sensitivity table and the\n"
     "                  tolerance envelope; --format text (default), csv or json\n"
     "  pattern FILE    write the horizontal pattern as an SVG picture (--svg OUT.svg)\n"
+    "  station, log, trend  the station file: licence, logbook, trends (each --help)\n"
     "  solve FILE      which control explains today's readings (darock solve --help)\n"
     "\n"
     "Keys at the main prompt:\n"
@@ -40,6 +42,7 @@ constexpr const char* kHelp =
     "  P  pattern view    T  sensitivity table and tolerance envelope\n"
     "  C  clear data      V  version           ? or /  user guide\n"
     "  Q, Esc or Enter    quit (after a question)\n"
+    "  With a station file: O logbook, N new reading set, G trend, E licence, W pattern\n"
     "\n"
     "Options:\n"
     "  --format FMT  report format: text, csv or json\n"

@@ -15,6 +15,7 @@
 #include "insight/solver_dialogue.h"
 #include "model/app.h"
 #include "model/layout.h"
+#include "station/station_session.h"
 
 namespace darock {
 
@@ -79,7 +80,15 @@ void start_up(App& app) {
 void darock_main(App& app, const char* start_file) {
     Console& con = app.con;
     start_up(app);
-    if (start_file != nullptr) {
+    // A station file opens its first pattern; the session lives as long as the loop.
+    std::unique_ptr<StationSession> station;
+    struct Detach {
+        App& app;
+        ~Detach() { app.station = nullptr; }
+    } detach{app};
+    if (start_file != nullptr && is_station_file(start_file)) {
+        station = open_station(app, start_file);
+    } else if (start_file != nullptr) {
         con.clr_cmd_line();
         load_from_path(app, start_file);
         con.clr_cmd_line();
@@ -170,7 +179,7 @@ void darock_main(App& app, const char* start_file) {
                 con.beep();
                 break;
             default:
-                con.beep();
+                if (!station_key(app, ch)) con.beep();
                 break;
         }
     }

@@ -24,6 +24,8 @@
 #include "insight/pattern_view.h"
 #include "model/layout.h"
 #include "shell/main_loop.h"
+#include "station/reading_form.h"
+#include "station/station_session.h"
 #include "support/harness.h"
 
 namespace darock {
@@ -33,7 +35,7 @@ using testing::Harness;
 
 std::vector<std::string> guide_rows() {
     std::vector<std::string> rows;
-    for (int r = 0; r < 297; ++r) rows.emplace_back(info::text[r]);
+    for (int r = 0; r < 330; ++r) rows.emplace_back(info::text[r]);
     return rows;
 }
 
@@ -67,13 +69,14 @@ std::vector<std::string> shown_forms(const char* fmt) {
 // The prompts and messages of the dialogues the guide describes.
 const std::vector<const char*>& program_texts() {
     static const std::vector<const char*> texts = {
-        kMainPrompt,         kQuitQuestion,         kClearQuestion,    kLocationPrompt,
-        kTowerNoPrompt,      kTowerMenuPrompt,      kTowerFieldPrompt, kTowerPhasePrompt,
-        kTowerAzimuthPrompt, kTowerSpacingPrompt,   kMpNoPrompt,       kMpMenuPrompt,
-        kMpAzimuthPrompt,    kMpFieldPrompt,        kIncrPrompt,       kFilesMenuPrompt,
-        kSavePrompt,         kLoadPrompt,           kCannotOpenMsg,    kCannotSaveMsg,
-        kNotValidMsg,        kDumpPrompt,           kTowerMissingMsg,  kMpMissingMsg,
-        info::kKeyWordLabel, info::kContinuePrompt, kPatternPrompt,    kUnsavedMsg,
+        kMainPrompt,          kQuitQuestion,         kClearQuestion,    kLocationPrompt,
+        kTowerNoPrompt,       kTowerMenuPrompt,      kTowerFieldPrompt, kTowerPhasePrompt,
+        kTowerAzimuthPrompt,  kTowerSpacingPrompt,   kMpNoPrompt,       kMpMenuPrompt,
+        kMpAzimuthPrompt,     kMpFieldPrompt,        kIncrPrompt,       kFilesMenuPrompt,
+        kSavePrompt,          kLoadPrompt,           kCannotOpenMsg,    kCannotSaveMsg,
+        kNotValidMsg,         kDumpPrompt,           kTowerMissingMsg,  kMpMissingMsg,
+        info::kKeyWordLabel,  info::kContinuePrompt, kPatternPrompt,    kFormSaveQuestion,
+        kFormDiscardQuestion, kStationWaitMsg,       kUnsavedWarning,   kUnsavedMsg,
     };
     return texts;
 }

@@ -1,0 +1,1126 @@
+#include "shell/station_cli.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "files/array_file.h"
+#include "files/file_io.h"
+#include "station/logbook_view.h"
+#include "station/record.h"
+#include "station/station_db.h"
+#include "station/station_pattern.h"
+#include "station/trend.h"
+#include "station/verdict.h"
+
+namespace darock {
+
+namespace {
+
+constexpr int kOk = 0, kRefused = 1, kUsage = 2, kNotInTolerance = 3;
+
+constexpr const char* kStationHelp =
+    "Usage: darock station new FILE --array ARRAY.dat [--pattern NAME] [--call CALL]\n"
+    "                          [--freq KHZ]\n"
+    "       darock station import FILE --array ARRAY.dat --pattern NAME\n"
+    "       darock station export FILE --pattern NAME --array OUT.dat\n"
+    "       darock station set FILE [--pattern NAME] [--mp-limit N=MV|N=none]...\n"
+    "                          [--mp-desc N=TEXT]... [--monitor N=RATIO/PHASE]...\n"
+    "                          [--tolerance PCT/DEG] [--variance PCT/DEG/MPPCT]\n"
+    "                          [--call CALL] [--freq KHZ] [--location TEXT] [--notes TEXT]\n"
+    "                          [--power KW] [--loss OHMS] [--rms MV]\n"
+    "                          [--height T=G|T=top:A,B|T=sect:A,B,C,D]...\n"
+    "                          [--aug AZ/SPAN/MV]... [--no-aug]\n"
+    "       darock station show FILE [--format text|json]\n"
+    "\n"
+    "The station file (an SQLite database) holds the station, its patterns with towers,\n"
+    "monitoring points, licensed limits, antenna-monitor values and tolerances, and the\n"
+    "logbook of reading sets. new makes a file (never over an existing one) with one\n"
+    "pattern (default DAY) from an array data file; import adds a pattern from one or\n"
+    "replaces a pattern's array values, keeping its licence values; export writes a\n"
+    "pattern as an array data file; set changes licence values (the first pattern\n"
+    "unless --pattern); show prints everything but the readings.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+    "2 for a usage error.\n";
+
+constexpr const char* kLogHelp =
+    "Usage: darock log add FILE [--pattern NAME] [--time YYYY-MM-DDTHH:MM] [--mp N=MV]...\n"
+    "                      [--monitor N=RATIO/PHASE]... [--current AMPS] [--note TEXT]\n"
+    "       darock log show FILE [--pattern NAME] [--since DATE] [--until DATE]\n"
+    "                      [--format text|csv|json]\n"
+    "       darock log import FILE READINGS.csv\n"
+    "\n"
+    "add stores one reading set (the time defaults to now) and prints its verdicts; show\n"
+    "prints the reading sets, oldest first (--since and --until take YYYY-MM-DD or\n"
+    "YYYY-MM-DDTHH:MM, both inclusive); import adds every row of a CSV file with the\n"
+    "columns of show --format csv (time, and any of pattern, mpN, ratioN, phaseN,\n"
+    "current, note), all rows or none.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+    "2 for a usage error, 3 when the set added is not in tolerance.\n";
+
+constexpr const char* kTrendHelp =
+    "Usage: darock trend FILE [--pattern NAME] [--format text|json] [--svg OUT.svg]\n"
+    "\n"
+    "The drift of every MP (percent of its limit) and every tower (antenna-monitor ratio\n"
+    "and phase deviation) as a least-squares line over the pattern's reading sets, per\n"
+    "30 days, and the date the line leaves tolerance when that is within a year of the\n"
+    "last set. --svg also draws the readings, the lines and the tolerances.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+    "2 for a usage error.\n";
+
+// The options of one command: each takes a value; repeated ones keep every value in order.
+struct Args {
+    std::vector<std::string> positional;
+    std::multimap<std::string, std::string> opt;
+    bool help = false;
+    std::string error;
+
+    bool has(const std::string& k) const { return opt.count(k) != 0; }
+    std::string get(const std::string& k) const {
+        auto it = opt.find(k);
+        return it == opt.end() ? std::string() : it->second;
+    }
+    std::vector<std::string> all(const std::string& k) const {
+        std::vector<std::string> v;
+        for (auto [a, b] = opt.equal_range(k); a != b; ++a) v.push_back(a->second);
+        return v;
+    }
+};
+
+// `flags` are options without a value.
+Args parse_args(int argc, char** argv, int from, const std::set<std::string>& allowed,
+                const std::set<std::string>& flags = {}) {
+    Args a;
+    bool done = false;
+    for (int i = from; i < argc; ++i) {
+        std::string s = argv[i];
+        if (!done && s == "--") {
+            done = true;
+            continue;
+        }
+        if (!done && (s == "--help" || s == "-h")) {
+            a.help = true;
+            continue;
+        }
+        if (!done && s.size() > 2 && s.rfind("--", 0) == 0) {
+            std::string name = s.substr(2), value;
+            bool inline_value = false;
+            if (size_t eq = name.find('='); eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+                inline_value = true;
+            }
+            if (flags.count(name)) {
+                a.opt.emplace(name, "");
+                continue;
+            }
+            if (!allowed.count(name)) {
+                a.error = "unrecognized option '--" + name + "'";
+                return a;
+            }
+            if (!inline_value) {
+                if (i + 1 >= argc) {
+                    a.error = "--" + name + " needs a value";
+                    return a;
+                }
+                value = argv[++i];
+            }
+            a.opt.emplace(name, value);
+            continue;
+        }
+        if (!done && s.size() > 1 && s[0] == '-') {
+            a.error = "unrecognized option '" + s + "'";
+            return a;
+        }
+        a.positional.push_back(s);
+    }
+    return a;
+}
+
+int usage(std::FILE* err, const std::string& why, const char* help) {
+    std::fprintf(err, "darock: %s\n", why.c_str());
+    std::string first(help, std::string_view(help).find("\n\n"));
+    std::fprintf(err, "%s\n", first.c_str());
+    return kUsage;
+}
+
+// A whole string as a finite decimal number, whatever the locale.
+std::optional<double> number(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> whole(std::string_view s) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// "N=VALUE" split at the first '='.
+bool split_eq(const std::string& s, int& n, std::string& value) {
+    size_t eq = s.find('=');
+    if (eq == std::string::npos) return false;
+    auto k = whole(std::string_view(s).substr(0, eq));
+    if (!k) return false;
+    n = *k;
+    value = s.substr(eq + 1);
+    return true;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> v;
+    size_t from = 0;
+    for (;;) {
+        size_t at = s.find(sep, from);
+        v.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) return v;
+        from = at + 1;
+    }
+}
+
+// "RATIO/PHASE" with either part empty.
+bool monitor_value(const std::string& s, std::optional<double>& ratio,
+                   std::optional<double>& phase) {
+    auto parts = split(s, '/');
+    if (parts.size() != 2 || (parts[0].empty() && parts[1].empty())) return false;
+    ratio.reset();
+    phase.reset();
+    if (!parts[0].empty() && !(ratio = number(parts[0]))) return false;
+    if (!parts[1].empty() && !(phase = number(parts[1]))) return false;
+    return true;
+}
+
+std::unique_ptr<StationDb> open_db(const std::string& path, std::FILE* err, bool for_writing) {
+    StationDb::Status status;
+    std::string why;
+    auto db = StationDb::open(path, status, why);
+    if (!db) {
+        std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
+        return nullptr;
+    }
+    if (for_writing && db->read_only()) {
+        std::fprintf(err, "darock: %s: the station file is read-only\n", path.c_str());
+        return nullptr;
+    }
+    db->on_wait([err, path] {
+        std::fprintf(err, "darock: %s is locked by another program; waiting for it\n",
+                     path.c_str());
+    });
+    return db;
+}
+
+// The pattern named, or the first one.
+bool pick_pattern(StationDb& db, const std::string& name, Pattern& p, std::FILE* err) {
+    std::string n = name;
+    if (n.empty()) {
+        std::vector<std::string> names;
+        if (!db.pattern_names(names) || names.empty()) {
+            std::fprintf(err, "darock: %s: the station file holds no pattern\n", db.path().c_str());
+            return false;
+        }
+        n = names.front();
+    }
+    if (!db.load_pattern(n, p)) {
+        std::fprintf(err, "darock: %s: %s\n", db.path().c_str(), db.error().c_str());
+        return false;
+    }
+    return true;
+}
+
+int write_out(std::FILE* out, std::FILE* err, const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+        std::fprintf(err, "darock: cannot write the output\n");
+        return kRefused;
+    }
+    return kOk;
+}
+
+bool read_array(const std::string& name, ArrayFileData& data, std::FILE* err) {
+    ArrayFileRead r = read_array_file(name);
+    if (r.status == ArrayFileRead::kLoaded) {
+        data = r.data;
+        return true;
+    }
+    std::fprintf(err, "darock: %s: %s\n", name.c_str(),
+                 r.status == ArrayFileRead::kCannotOpen
+                     ? "cannot open the file"
+                     : ("not a valid array data file: " + r.why).c_str());
+    return false;
+}
+
+// --- station -------------------------------------------------------------------------
+
+int station_new(const Args& a, std::FILE* err) {
+    if (a.positional.size() != 2)
+        return usage(err, "station new needs exactly one FILE", kStationHelp);
+    if (!a.has("array")) return usage(err, "station new needs --array ARRAY.dat", kStationHelp);
+    Station s;
+    s.call_sign = a.get("call");
+    if (a.has("freq") && !(s.freq_khz = number(a.get("freq"))))
+        return usage(err, "--freq needs a number of kHz", kStationHelp);
+    std::string name = a.has("pattern") ? a.get("pattern") : "DAY";
+    if (name.empty()) return usage(err, "--pattern needs a name", kStationHelp);
+    ArrayFileData data;
+    if (!read_array(a.get("array"), data, err)) return kRefused;
+    const std::string& path = a.positional[1];
+    StationDb::Status status;
+    std::string why;
+    auto db = StationDb::create(path, status, why);
+    if (!db) {
+        std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
+        return kRefused;
+    }
+    Pattern p = pattern_from_array(data, name);
+    if (!db->store(s, p)) {
+        std::fprintf(err, "darock: %s: %s\n", path.c_str(), db->error().c_str());
+        db.reset();
+        std::remove(path.c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+int station_import(const Args& a, std::FILE* err) {
+    if (a.positional.size() != 2)
+        return usage(err, "station import needs exactly one FILE", kStationHelp);
+    if (!a.has("array") || !a.has("pattern") || a.get("pattern").empty())
+        return usage(err, "station import needs --array ARRAY.dat and --pattern NAME",
+                     kStationHelp);
+    ArrayFileData data;
+    if (!read_array(a.get("array"), data, err)) return kRefused;
+    auto db = open_db(a.positional[1], err, true);
+    if (!db) return kRefused;
+    Pattern p;
+    if (!db->load_pattern(a.get("pattern"), p)) {
+        if (db->last_status() != StationDb::Status::kNotFound) {
+            std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+            return kRefused;
+        }
+        p = pattern_from_array(data, a.get("pattern"));
+    } else {
+        merge_array_into(p, data);
+    }
+    if (!db->store_pattern(p)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+int station_export(const Args& a, std::FILE* err) {
+    if (a.positional.size() != 2)
+        return usage(err, "station export needs exactly one FILE", kStationHelp);
+    if (!a.has("array") || !a.has("pattern"))
+        return usage(err, "station export needs --pattern NAME and --array OUT.dat", kStationHelp);
+    auto db = open_db(a.positional[1], err, false);
+    if (!db) return kRefused;
+    Pattern p;
+    if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+    if (write_file_safely(a.get("array"), format_array_file(state_of(p))) != WriteResult::kOk) {
+        std::fprintf(err, "darock: %s: cannot write the file\n", a.get("array").c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+StationTower* tower_n(Pattern& p, int n) {
+    for (StationTower& t : p.towers)
+        if (t.n == n) return &t;
+    return nullptr;
+}
+StationMp* mp_n(Pattern& p, int n) {
+    for (StationMp& m : p.mps)
+        if (m.n == n) return &m;
+    return nullptr;
+}
+
+// Applies the set options to the station and the pattern; a usage error in `why`.
+bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
+    for (const std::string& v : a.all("mp-limit")) {
+        int n = 0;
+        std::string val;
+        StationMp* m = nullptr;
+        if (!split_eq(v, n, val) || !(m = mp_n(p, n))) {
+            why = "--mp-limit " + v + ": no such MP (N=MV)";
+            return false;
+        }
+        if (val == "none") {
+            m->limit.reset();
+        } else {
+            auto x = number(val);
+            if (!x || *x <= 0) {
+                why = "--mp-limit " + v + ": the limit must be above 0 mV/m";
+                return false;
+            }
+            m->limit = x;
+        }
+    }
+    for (const std::string& v : a.all("mp-desc")) {
+        int n = 0;
+        std::string val;
+        StationMp* m = nullptr;
+        if (!split_eq(v, n, val) || !(m = mp_n(p, n))) {
+            why = "--mp-desc " + v + ": no such MP (N=TEXT)";
+            return false;
+        }
+        m->description = val;
+    }
+    for (const std::string& v : a.all("monitor")) {
+        int n = 0;
+        std::string val;
+        StationTower* t = nullptr;
+        std::optional<double> r, ph;
+        if (!split_eq(v, n, val) || !(t = tower_n(p, n)) || !monitor_value(val, r, ph) ||
+            (r && *r <= 0)) {
+            why = "--monitor " + v + ": needs an existing tower and RATIO/PHASE";
+            return false;
+        }
+        if (r) t->monitor_ratio = r;
+        if (ph) t->monitor_phase = wrap180(*ph);
+    }
+    if (a.has("tolerance")) {
+        auto parts = split(a.get("tolerance"), '/');
+        std::optional<double> r, ph;
+        if (parts.size() != 2 || !(r = number(parts[0])) || !(ph = number(parts[1])) || *r < 0 ||
+            *ph < 0) {
+            why = "--tolerance needs PCT/DEG";
+            return false;
+        }
+        p.tol.ratio_pct = *r;
+        p.tol.phase_deg = *ph;
+    }
+    if (a.has("variance")) {
+        auto parts = split(a.get("variance"), '/');
+        std::optional<double> r, ph, mp;
+        if (parts.size() != 3 || !(r = number(parts[0])) || !(ph = number(parts[1])) ||
+            !(mp = number(parts[2])) || *r < 0 || *ph < 0 || *mp < 0) {
+            why = "--variance needs PCT/DEG/MPPCT";
+            return false;
+        }
+        p.tol.var_ratio_pct = *r;
+        p.tol.var_phase_deg = *ph;
+        p.tol.var_mp_pct = *mp;
+    }
+    if (a.has("call")) s.call_sign = a.get("call");
+    if (a.has("location")) s.location = a.get("location");
+    if (a.has("notes")) s.notes = a.get("notes");
+    auto positive = [&](const char* name, std::optional<double>& into) {
+        if (!a.has(name)) return true;
+        if (a.get(name) == "none") {
+            into.reset();
+            return true;
+        }
+        auto x = number(a.get(name));
+        if (!x || *x <= 0) {
+            why = std::string("--") + name + " needs a number above 0 (or none)";
+            return false;
+        }
+        into = x;
+        return true;
+    };
+    if (!positive("freq", s.freq_khz) || !positive("power", p.power_kw) ||
+        !positive("rms", p.rms_mv_m))
+        return false;
+    if (a.has("loss")) {
+        auto x = number(a.get("loss"));
+        if (!x || *x < 0) {
+            why = "--loss needs ohms, 0 or more";
+            return false;
+        }
+        p.loss_ohms = *x;
+    }
+    for (const std::string& v : a.all("height")) {
+        int n = 0;
+        std::string val;
+        StationTower* t = nullptr;
+        if (!split_eq(v, n, val) || !(t = tower_n(p, n))) {
+            why = "--height " + v + ": no such tower";
+            return false;
+        }
+        std::vector<std::optional<double>> nums;
+        TowerKind kind = TowerKind::Plain;
+        std::string list = val;
+        if (val.rfind("top:", 0) == 0) {
+            kind = TowerKind::TopLoaded;
+            list = val.substr(4);
+        } else if (val.rfind("sect:", 0) == 0) {
+            kind = TowerKind::Sectionalized;
+            list = val.substr(5);
+        }
+        for (const std::string& x : split(list, ',')) nums.push_back(number(x));
+        size_t want = kind == TowerKind::Plain ? 1 : kind == TowerKind::TopLoaded ? 2 : 4;
+        bool ok = nums.size() == want;
+        for (auto& x : nums) ok = ok && x && *x >= 0;
+        if (!ok) {
+            why = "--height " + v + ": needs T=G, T=top:A,B or T=sect:A,B,C,D";
+            return false;
+        }
+        t->kind = kind;
+        t->a = t->b = t->c = t->d = std::nullopt;
+        if (kind == TowerKind::Plain) {
+            t->height_deg = nums[0];
+        } else {
+            t->a = nums[0];
+            t->b = nums[1];
+            if (kind == TowerKind::Sectionalized) {
+                t->c = nums[2];
+                t->d = nums[3];
+            }
+            // The height of both forms is A + B (the sectionalized tower's lower section).
+            t->height_deg =
+                kind == TowerKind::TopLoaded ? *nums[0] + *nums[1] : *nums[2] + *nums[3];
+        }
+    }
+    if (a.has("no-aug")) p.augmentations.clear();
+    for (const std::string& v : a.all("aug")) {
+        auto parts = split(v, '/');
+        std::optional<double> az, span, mv;
+        if (parts.size() != 3 || !(az = number(parts[0])) || !(span = number(parts[1])) ||
+            !(mv = number(parts[2])) || *span <= 0 || *span > 360 || *mv <= 0) {
+            why = "--aug " + v + ": needs AZ/SPAN/MV";
+            return false;
+        }
+        double centre = std::fmod(*az, 360.0);
+        if (centre < 0) centre += 360.0;
+        p.augmentations.push_back({centre, *span, *mv});
+    }
+    return true;
+}
+
+int station_set(const Args& a, std::FILE* err) {
+    if (a.positional.size() != 2)
+        return usage(err, "station set needs exactly one FILE", kStationHelp);
+    auto db = open_db(a.positional[1], err, true);
+    if (!db) return kRefused;
+    Station s;
+    Pattern p;
+    if (!db->load_station(s)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+    std::string why;
+    if (!apply_set(a, s, p, why)) return usage(err, why, kStationHelp);
+    if (!db->store(s, p)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+std::string opt_text(const std::optional<double>& x, const char* fmt) {
+    return x ? strprintf(fmt, *x) : std::string("-");
+}
+
+nlohmann::json opt_json(const std::optional<double>& x) {
+    return x ? nlohmann::json(*x) : nlohmann::json(nullptr);
+}
+
+const char* kind_word(TowerKind k) {
+    return k == TowerKind::TopLoaded ? "top" : k == TowerKind::Sectionalized ? "sect" : "plain";
+}
+
+nlohmann::json pattern_json(const Pattern& p) {
+    using nlohmann::json;
+    json towers = json::array(), mps = json::array(), augs = json::array();
+    for (const StationTower& t : p.towers)
+        towers.push_back({{"tower", t.n},
+                          {"field_ratio", (t.flags & kMissFld) ? json(nullptr) : json(t.fld)},
+                          {"phase_deg", (t.flags & kMissPh) ? json(nullptr) : json(t.ph)},
+                          {"azimuth_deg", (t.flags & kMissAz) ? json(nullptr) : json(t.az)},
+                          {"spacing_deg", (t.flags & kMissSp) ? json(nullptr) : json(t.sp)},
+                          {"monitor_ratio", opt_json(t.monitor_ratio)},
+                          {"monitor_phase_deg", opt_json(t.monitor_phase)},
+                          {"height_deg", opt_json(t.height_deg)},
+                          {"kind", kind_word(t.kind)},
+                          {"a", opt_json(t.a)},
+                          {"b", opt_json(t.b)},
+                          {"c", opt_json(t.c)},
+                          {"d", opt_json(t.d)}});
+    for (const StationMp& m : p.mps)
+        mps.push_back(
+            {{"mp", m.n},
+             {"bearing_deg", (m.flags & kMissMpAz) ? json(nullptr) : json(m.bearing)},
+             {"reference_mv_m", (m.flags & kMissMpFld) ? json(nullptr) : json(m.reference)},
+             {"description", m.description},
+             {"limit_mv_m", opt_json(m.limit)}});
+    for (const Augmentation& g : p.augmentations)
+        augs.push_back(
+            {{"centre_deg", g.centre_deg}, {"span_deg", g.span_deg}, {"value_mv_m", g.value_mv_m}});
+    return {{"name", p.name},
+            {"location", p.location},
+            {"tolerance", {{"ratio_pct", p.tol.ratio_pct}, {"phase_deg", p.tol.phase_deg}}},
+            {"variance",
+             {{"ratio_pct", p.tol.var_ratio_pct},
+              {"phase_deg", p.tol.var_phase_deg},
+              {"mp_pct_of_limit", p.tol.var_mp_pct}}},
+            {"power_kw", opt_json(p.power_kw)},
+            {"loss_ohms", p.loss_ohms},
+            {"rms_mv_m", opt_json(p.rms_mv_m)},
+            {"towers", towers},
+            {"mps", mps},
+            {"augmentations", augs}};
+}
+
+std::string pattern_text(const Pattern& p) {
+    std::string s = "Pattern " + p.name + "\n";
+    s += "  Location: " + p.location + "\n";
+    s += strprintf(
+        "  Tolerance: ratio %.1f %%, phase %.1f deg; at variance beyond %.1f %%, "
+        "%.1f deg, MP above %.1f %% of its limit\n",
+        p.tol.ratio_pct, p.tol.phase_deg, p.tol.var_ratio_pct, p.tol.var_phase_deg,
+        p.tol.var_mp_pct);
+    s += "  Power: " + opt_text(p.power_kw, "%.3f kW") + strprintf(", loss %.2f ohm", p.loss_ohms) +
+         ", theoretical RMS " + opt_text(p.rms_mv_m, "%.2f mV/m") + "\n";
+    s += "  TWR  FIELD   PHASE   AZMTH   SPACE   MON RATIO  MON PHASE  HEIGHT\n";
+    for (const StationTower& t : p.towers)
+        s += strprintf("  %-3d %6.3f %7.1f %7.1f %7.1f   %9s  %9s  %s\n", t.n, t.fld, t.ph, t.az,
+                       t.sp, opt_text(t.monitor_ratio, "%.3f").c_str(),
+                       opt_text(t.monitor_phase, "%.1f").c_str(),
+                       (opt_text(t.height_deg, "%.1f") + " " + kind_word(t.kind)).c_str());
+    s += "  MP   BEARING  REF mV/m  LIMIT mV/m  DESCRIPTION\n";
+    for (const StationMp& m : p.mps)
+        s += strprintf("  %-3d %8.1f %9.2f  %10s  %s\n", m.n, m.bearing, m.reference,
+                       opt_text(m.limit, "%.2f").c_str(), m.description.c_str());
+    for (const Augmentation& g : p.augmentations)
+        s += strprintf("  Augmentation: centre %.1f deg, span %.1f deg, %.4g mV/m\n", g.centre_deg,
+                       g.span_deg, g.value_mv_m);
+    return s;
+}
+
+int station_show(const Args& a, std::FILE* out, std::FILE* err) {
+    if (a.positional.size() != 2)
+        return usage(err, "station show needs exactly one FILE", kStationHelp);
+    std::string format = a.has("format") ? a.get("format") : "text";
+    if (format != "text" && format != "json")
+        return usage(err, "unknown format '" + format + "'", kStationHelp);
+    auto db = open_db(a.positional[1], err, false);
+    if (!db) return kRefused;
+    Station s;
+    std::vector<std::string> names;
+    int64_t count = 0;
+    if (!db->load_station(s) || !db->pattern_names(names) || !db->count_readings(count)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    std::vector<Pattern> pats(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!pick_pattern(*db, names[i], pats[i], err)) return kRefused;
+    if (format == "json") {
+        nlohmann::json j = {{"call_sign", s.call_sign},
+                            {"freq_khz", opt_json(s.freq_khz)},
+                            {"location", s.location},
+                            {"notes", s.notes},
+                            {"read_only", db->read_only()},
+                            {"reading_sets", count},
+                            {"patterns", nlohmann::json::array()}};
+        for (const Pattern& p : pats) j["patterns"].push_back(pattern_json(p));
+        return write_out(out, err, j.dump(2) + "\n");
+    }
+    std::string t = "Station " + s.call_sign + ", " + opt_text(s.freq_khz, "%.0f kHz") + "\n";
+    if (!s.location.empty()) t += "Location: " + s.location + "\n";
+    if (!s.notes.empty()) t += "Notes: " + s.notes + "\n";
+    t += strprintf("Reading sets: %lld%s\n", static_cast<long long>(count),
+                   db->read_only() ? " (file read-only)" : "");
+    for (const Pattern& p : pats) t += "\n" + pattern_text(p);
+    return write_out(out, err, t);
+}
+
+// --- log -------------------------------------------------------------------------------
+
+int log_add(const Args& a, std::FILE* out, std::FILE* err) {
+    if (a.positional.size() != 2) return usage(err, "log add needs exactly one FILE", kLogHelp);
+    ReadingSet r;
+    r.time = a.has("time") ? a.get("time") : now_minute();
+    if (!valid_time(r.time)) return usage(err, "--time needs YYYY-MM-DDTHH:MM", kLogHelp);
+    for (const std::string& v : a.all("mp")) {
+        int n = 0;
+        std::string val;
+        std::optional<double> x;
+        if (!split_eq(v, n, val) || !(x = number(val)))
+            return usage(err, "--mp " + v + ": needs N=MV", kLogHelp);
+        r.mps.push_back({n, *x});
+    }
+    for (const std::string& v : a.all("monitor")) {
+        int n = 0;
+        std::string val;
+        MonitorReading w;
+        if (!split_eq(v, n, val) || !monitor_value(val, w.ratio, w.phase))
+            return usage(err, "--monitor " + v + ": needs N=RATIO/PHASE", kLogHelp);
+        w.tower = n;
+        r.towers.push_back(w);
+    }
+    if (a.has("current") && !(r.common_point_a = number(a.get("current"))))
+        return usage(err, "--current needs amperes", kLogHelp);
+    r.note = a.get("note");
+    auto db = open_db(a.positional[1], err, true);
+    if (!db) return kRefused;
+    Pattern p;
+    if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+    std::string why;
+    if (!record_reading(*db, p, r, why)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), why.c_str());
+        return kRefused;
+    }
+    int rc = write_out(out, err, reading_set_text(r));
+    if (rc != kOk) return rc;
+    return r.verdict == "in_tolerance" ? kOk : kNotInTolerance;
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string o = "\"";
+    for (char c : s) {
+        if (c == '"') o += '"';
+        o += c;
+    }
+    return o + "\"";
+}
+
+std::string csv_num(double x, int decimals) {
+    return strprintf("%.*f", decimals, x);
+}
+
+std::string csv_show(const std::vector<ReadingSet>& sets, int max_mp, int max_tower) {
+    std::string s = "time,pattern,verdict";
+    for (int m = 1; m <= max_mp; ++m) s += ",mp" + std::to_string(m);
+    for (int t = 1; t <= max_tower; ++t)
+        s += ",ratio" + std::to_string(t) + ",phase" + std::to_string(t);
+    s += ",current,note\n";
+    std::vector<std::string> cells;
+    for (const ReadingSet& r : sets) {
+        cells.assign(static_cast<size_t>(max_mp + 2 * max_tower), std::string());
+        for (const MpReading& q : r.mps)
+            if (q.mp >= 1 && q.mp <= max_mp)
+                cells[static_cast<size_t>(q.mp - 1)] = csv_num(q.field, 3);
+        for (const MonitorReading& w : r.towers) {
+            if (w.tower < 1 || w.tower > max_tower) continue;
+            size_t k = static_cast<size_t>(max_mp + 2 * (w.tower - 1));
+            if (w.ratio) cells[k] = csv_num(*w.ratio, 4);
+            if (w.phase) cells[k + 1] = csv_num(*w.phase, 2);
+        }
+        s += r.time;
+        s += ',';
+        s += csv_field(r.pattern);
+        s += ',';
+        s += r.verdict;
+        for (const std::string& c : cells) {
+            s += ',';
+            s += c;
+        }
+        s += ',';
+        if (r.common_point_a) s += csv_num(*r.common_point_a, 3);
+        s += ',';
+        s += csv_field(r.note);
+        s += '\n';
+    }
+    return s;
+}
+
+nlohmann::json set_json(const ReadingSet& r) {
+    using nlohmann::json;
+    json v = json::parse(r.verdict_json, nullptr, false);
+    json solve = r.solve_json.empty() ? json(nullptr) : json::parse(r.solve_json, nullptr, false);
+    return {{"time", r.time},
+            {"pattern", r.pattern},
+            {"verdict", r.verdict},
+            {"mps", v.is_object() ? v["mps"] : json::array()},
+            {"towers", v.is_object() ? v["towers"] : json::array()},
+            {"solve", solve.is_discarded() ? json(nullptr) : solve},
+            {"common_point_a", opt_json(r.common_point_a)},
+            {"note", r.note}};
+}
+
+// --since and --until as bounds of the time text: a date covers its whole day, a time its
+// minute ("~" sorts after every digit, so "T07:45~" bounds the minute 07:45 from above).
+bool bounds(const Args& a, std::string& since, std::string& until, std::string& why) {
+    since = a.get("since");
+    until = a.get("until");
+    if (!since.empty() && !valid_time(since, true)) {
+        why = "--since needs YYYY-MM-DD or YYYY-MM-DDTHH:MM";
+        return false;
+    }
+    if (!until.empty()) {
+        if (!valid_time(until, true)) {
+            why = "--until needs YYYY-MM-DD or YYYY-MM-DDTHH:MM";
+            return false;
+        }
+        until = until.size() == 10 ? day_date(time_days(until) + 1) : until + "~";
+    }
+    return true;
+}
+
+int log_show(const Args& a, std::FILE* out, std::FILE* err) {
+    if (a.positional.size() != 2) return usage(err, "log show needs exactly one FILE", kLogHelp);
+    std::string format = a.has("format") ? a.get("format") : "text";
+    if (format != "text" && format != "csv" && format != "json")
+        return usage(err, "unknown format '" + format + "'", kLogHelp);
+    std::string since, until, why;
+    if (!bounds(a, since, until, why)) return usage(err, why, kLogHelp);
+    auto db = open_db(a.positional[1], err, false);
+    if (!db) return kRefused;
+    std::vector<ReadingSet> sets;
+    if (!db->load_readings(a.get("pattern"), since, until, sets)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    if (format == "csv") {
+        // Columns for every MP and tower of the patterns shown, so that import takes it back.
+        int max_mp = 0, max_tower = 0;
+        std::vector<std::string> names;
+        if (!db->pattern_names(names)) return kRefused;
+        for (const std::string& n : names) {
+            if (!a.get("pattern").empty() && n != a.get("pattern")) continue;
+            Pattern p;
+            if (!db->load_pattern(n, p)) return kRefused;
+            max_mp = std::max(max_mp, static_cast<int>(p.mps.size()));
+            max_tower = std::max(max_tower, static_cast<int>(p.towers.size()));
+        }
+        return write_out(out, err, csv_show(sets, max_mp, max_tower));
+    }
+    if (format == "json") {
+        nlohmann::json list = nlohmann::json::array();
+        for (const ReadingSet& r : sets) list.push_back(set_json(r));
+        return write_out(out, err, nlohmann::json{{"readings", list}}.dump(2) + "\n");
+    }
+    std::string t;
+    for (const ReadingSet& r : sets) t += reading_set_text(r);
+    if (sets.empty()) t = "No reading sets.\n";
+    return write_out(out, err, t);
+}
+
+// CSV records: fields with quotes doubled inside quotes; line numbers of each record's
+// first line.
+struct CsvRow {
+    int line = 0;
+    std::vector<std::string> cells;
+};
+
+bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& why) {
+    size_t i = 0;
+    int line = 1;
+    while (i < text.size()) {
+        CsvRow row;
+        row.line = line;
+        std::string cell;
+        bool quoted = false, in_quotes = false;
+        for (;;) {
+            if (i >= text.size()) {
+                if (in_quotes) {
+                    why = "line " + std::to_string(row.line) + ": a quote is not closed";
+                    return false;
+                }
+                row.cells.push_back(cell);
+                break;
+            }
+            char c = text[i++];
+            if (in_quotes) {
+                if (c == '"') {
+                    if (i < text.size() && text[i] == '"') {
+                        cell += '"';
+                        ++i;
+                    } else {
+                        in_quotes = false;
+                    }
+                } else {
+                    if (c == '\n') ++line;
+                    cell += c;
+                }
+                continue;
+            }
+            if (c == '"' && cell.empty() && !quoted) {
+                in_quotes = quoted = true;
+            } else if (c == ',') {
+                row.cells.push_back(cell);
+                cell.clear();
+                quoted = false;
+            } else if (c == '\n') {
+                ++line;
+                if (!cell.empty() && cell.back() == '\r' && !quoted) cell.pop_back();
+                row.cells.push_back(cell);
+                break;
+            } else {
+                cell += c;
+            }
+        }
+        bool blank = row.cells.size() == 1 && row.cells[0].empty();
+        if (!blank) rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+int log_import(const Args& a, std::FILE* out, std::FILE* err) {
+    if (a.positional.size() != 3)
+        return usage(err, "log import needs FILE and READINGS.csv", kLogHelp);
+    std::string text;
+    if (read_whole_file(a.positional[2], 64u << 20, text) != ReadResult::kOk) {
+        std::fprintf(err, "darock: %s: cannot read the file\n", a.positional[2].c_str());
+        return kRefused;
+    }
+    std::vector<CsvRow> rows;
+    std::string why;
+    if (!parse_csv(text, rows, why)) {
+        std::fprintf(err, "darock: %s: %s\n", a.positional[2].c_str(), why.c_str());
+        return kRefused;
+    }
+    if (rows.empty()) {
+        std::fprintf(err, "darock: %s: no header row\n", a.positional[2].c_str());
+        return kRefused;
+    }
+    // The header names the columns; unknown names are refused rather than skipped, so that a
+    // misspelt column never drops its readings.
+    enum Kind { kTime, kPattern, kVerdict, kMp, kRatio, kPhase, kCurrent, kNote };
+    struct Col {
+        Kind kind;
+        int n;
+    };
+    std::vector<Col> cols;
+    bool have_time = false;
+    for (const std::string& h : rows[0].cells) {
+        auto numbered = [&](const char* prefix, Kind k, int max) {
+            std::string_view hv(h), pv(prefix);
+            if (hv.substr(0, pv.size()) != pv) return false;
+            auto n = whole(hv.substr(pv.size()));
+            if (!n || *n < 1 || *n > max) return false;
+            cols.push_back({k, *n});
+            return true;
+        };
+        if (h == "time") {
+            cols.push_back({kTime, 0});
+            have_time = true;
+        } else if (h == "pattern") {
+            cols.push_back({kPattern, 0});
+        } else if (h == "verdict") {
+            cols.push_back({kVerdict, 0});
+        } else if (h == "current") {
+            cols.push_back({kCurrent, 0});
+        } else if (h == "note") {
+            cols.push_back({kNote, 0});
+        } else if (!numbered("mp", kMp, kMaxMps) && !numbered("ratio", kRatio, kMaxTowers) &&
+                   !numbered("phase", kPhase, kMaxTowers)) {
+            std::fprintf(err, "darock: %s: line 1: unknown column '%s'\n", a.positional[2].c_str(),
+                         h.c_str());
+            return kRefused;
+        }
+    }
+    if (!have_time) {
+        std::fprintf(err, "darock: %s: line 1: no time column\n", a.positional[2].c_str());
+        return kRefused;
+    }
+    auto db = open_db(a.positional[1], err, true);
+    if (!db) return kRefused;
+    std::vector<std::string> names;
+    if (!db->pattern_names(names) || names.empty()) {
+        std::fprintf(err, "darock: %s: the station file holds no pattern\n", db->path().c_str());
+        return kRefused;
+    }
+    std::map<std::string, Pattern> pats;
+    std::vector<ReadingSet> sets;
+    std::vector<std::string> refused;
+    for (size_t k = 1; k < rows.size(); ++k) {
+        const CsvRow& row = rows[k];
+        auto refuse = [&](const std::string& w) {
+            refused.push_back("line " + std::to_string(row.line) + ": " + w);
+        };
+        if (row.cells.size() != cols.size()) {
+            refuse(strprintf("%zu fields where the header has %zu", row.cells.size(), cols.size()));
+            continue;
+        }
+        ReadingSet r;
+        r.pattern = names.front();
+        bool bad = false;
+        std::map<int, MonitorReading> mon;
+        for (size_t c = 0; c < cols.size() && !bad; ++c) {
+            const std::string& v = row.cells[c];
+            std::optional<double> x;
+            if (v.empty() && cols[c].kind != kTime && cols[c].kind != kPattern) continue;
+            switch (cols[c].kind) {
+                case kTime:
+                    r.time = v;
+                    break;
+                case kPattern:
+                    if (!v.empty()) r.pattern = v;
+                    break;
+                case kVerdict:
+                case kNote:
+                    if (cols[c].kind == kNote) r.note = v;
+                    break;
+                case kMp:
+                case kRatio:
+                case kPhase:
+                case kCurrent:
+                    if (!(x = number(v))) {
+                        refuse("'" + v + "' in column " + rows[0].cells[c] + " is not a number");
+                        bad = true;
+                        break;
+                    }
+                    if (cols[c].kind == kMp) r.mps.push_back({cols[c].n, *x});
+                    if (cols[c].kind == kRatio) mon[cols[c].n].ratio = x;
+                    if (cols[c].kind == kPhase) mon[cols[c].n].phase = x;
+                    if (cols[c].kind == kCurrent) r.common_point_a = x;
+                    break;
+            }
+        }
+        if (bad) continue;
+        for (auto& [n, w] : mon) {
+            w.tower = n;
+            r.towers.push_back(w);
+        }
+        auto it = pats.find(r.pattern);
+        if (it == pats.end()) {
+            Pattern p;
+            if (!db->load_pattern(r.pattern, p)) {
+                refuse("no pattern named '" + r.pattern + "'");
+                continue;
+            }
+            it = pats.emplace(r.pattern, p).first;
+        }
+        std::string w;
+        if (!check_reading(it->second, r, w)) {
+            refuse(w);
+            continue;
+        }
+        fill_verdicts(it->second, r);
+        sets.push_back(std::move(r));
+    }
+    if (!refused.empty()) {
+        for (const std::string& w : refused)
+            std::fprintf(err, "darock: %s: %s\n", a.positional[2].c_str(), w.c_str());
+        std::fprintf(err, "darock: %s: nothing imported (%zu row%s refused)\n",
+                     a.positional[2].c_str(), refused.size(), refused.size() == 1 ? "" : "s");
+        return kRefused;
+    }
+    if (!db->add_readings(sets)) {
+        std::fprintf(err, "darock: %s: %s; nothing imported\n", db->path().c_str(),
+                     db->error().c_str());
+        return kRefused;
+    }
+    return write_out(
+        out, err,
+        strprintf("%zu reading set%s imported\n", sets.size(), sets.size() == 1 ? "" : "s"));
+}
+
+}  // namespace
+
+int run_station(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    Args a = parse_args(
+        argc, argv, 1,
+        {"array", "pattern", "call", "freq", "mp-limit", "mp-desc", "monitor", "tolerance",
+         "variance", "location", "notes", "power", "loss", "rms", "height", "aug", "format"},
+        {"no-aug"});
+    if (a.help) {
+        std::fputs(kStationHelp, out);
+        return kOk;
+    }
+    if (!a.error.empty()) return usage(err, a.error, kStationHelp);
+    std::string sub = a.positional.empty() ? "" : a.positional[0];
+    // Each subcommand takes only its own options.
+    static const std::map<std::string, std::set<std::string>> kOwn = {
+        {"new", {"array", "pattern", "call", "freq"}},
+        {"import", {"array", "pattern"}},
+        {"export", {"array", "pattern"}},
+        {"set",
+         {"pattern", "call", "freq", "mp-limit", "mp-desc", "monitor", "tolerance", "variance",
+          "location", "notes", "power", "loss", "rms", "height", "aug", "no-aug"}},
+        {"show", {"format"}},
+    };
+    auto own = kOwn.find(sub);
+    if (own == kOwn.end())
+        return usage(err,
+                     sub.empty() ? "station needs new, import, export, set or show"
+                                 : "unknown station command '" + sub + "'",
+                     kStationHelp);
+    for (const auto& [k, v] : a.opt)
+        if (!own->second.count(k))
+            return usage(err, "--" + k + " does not go with station " + sub, kStationHelp);
+    if (sub == "new") return station_new(a, err);
+    if (sub == "import") return station_import(a, err);
+    if (sub == "export") return station_export(a, err);
+    if (sub == "set") return station_set(a, err);
+    return station_show(a, out, err);
+}
+
+int run_log(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    Args a = parse_args(
+        argc, argv, 1,
+        {"pattern", "time", "mp", "monitor", "current", "note", "since", "until", "format"});
+    if (a.help) {
+        std::fputs(kLogHelp, out);
+        return kOk;
+    }
+    if (!a.error.empty()) return usage(err, a.error, kLogHelp);
+    std::string sub = a.positional.empty() ? "" : a.positional[0];
+    static const std::map<std::string, std::set<std::string>> kOwn = {
+        {"add", {"pattern", "time", "mp", "monitor", "current", "note"}},
+        {"show", {"pattern", "since", "until", "format"}},
+        {"import", {}},
+    };
+    auto own = kOwn.find(sub);
+    if (own == kOwn.end())
+        return usage(
+            err,
+            sub.empty() ? "log needs add, show or import" : "unknown log command '" + sub + "'",
+            kLogHelp);
+    for (const auto& [k, v] : a.opt)
+        if (!own->second.count(k))
+            return usage(err, "--" + k + " does not go with log " + sub, kLogHelp);
+    if (sub == "add") return log_add(a, out, err);
+    if (sub == "show") return log_show(a, out, err);
+    return log_import(a, out, err);
+}
+
+int run_trend(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    Args a = parse_args(argc, argv, 1, {"pattern", "format", "svg"});
+    if (a.help) {
+        std::fputs(kTrendHelp, out);
+        return kOk;
+    }
+    if (!a.error.empty()) return usage(err, a.error, kTrendHelp);
+    if (a.positional.size() != 1) return usage(err, "trend needs exactly one FILE", kTrendHelp);
+    std::string format = a.has("format") ? a.get("format") : "text";
+    if (format != "text" && format != "json")
+        return usage(err, "unknown format '" + format + "'", kTrendHelp);
+    if (a.has("svg") && a.get("svg").empty())
+        return usage(err, "--svg needs a file name", kTrendHelp);
+    auto db = open_db(a.positional[0], err, false);
+    if (!db) return kRefused;
+    Pattern p;
+    if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+    std::vector<ReadingSet> sets;
+    Station s;
+    if (!db->load_readings(p.name, "", "", sets) || !db->load_station(s)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    Trend tr = compute_trend(p, sets);
+    if (a.has("svg")) {
+        std::string title = (s.call_sign.empty() ? std::string() : s.call_sign + " ") + "pattern " +
+                            p.name + ": trend";
+        if (write_file_safely(a.get("svg"), trend_svg(tr, title)) != WriteResult::kOk) {
+            std::fprintf(err, "darock: %s: cannot write the picture\n", a.get("svg").c_str());
+            return kRefused;
+        }
+    }
+    return write_out(out, err, format == "json" ? trend_json(tr) : trend_text(tr));
+}
+
+}  // namespace darock

@@ -1,0 +1,71 @@
+#include "station/line_entry.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "console/console.h"
+#include "console/keys.h"
+
+namespace darock {
+
+std::optional<std::string> read_entry(Console& con, int limit) {
+    std::string text;
+    for (;;) {
+        uint8_t k = con.getch();
+        if (k == kEnter) return text;
+        if (k == kEsc) return std::nullopt;
+        if (k == kExtended) {
+            con.getch();
+            continue;
+        }
+        if (k == kBackspace || k == 127) {
+            if (!text.empty()) {
+                text.pop_back();
+                con.puts("\b \b");
+            }
+            continue;
+        }
+        if (k >= 32 && k < 127 && static_cast<int>(text.size()) < limit) {
+            text += static_cast<char>(k);
+            con.putch_plain(k);
+        }
+    }
+}
+
+std::optional<std::string> ask(Console& con, const std::string& prompt, int limit) {
+    con.clr_cmd_line();
+    con.rev_printf(prompt);
+    con.puts(" ");
+    return read_entry(con, limit);
+}
+
+char ask_yes_no(Console& con, const std::string& question) {
+    con.clr_cmd_line();
+    con.beep();
+    con.rev_printf(question);
+    con.puts("\b\b");
+    uint8_t k = con.getch();
+    if (k == kEsc) return 0;
+    if (k == kExtended) {
+        con.getch();
+        return 'N';
+    }
+    if (k >= 32 && k < 127) con.putch_plain(k);
+    return std::toupper(k) == 'Y' ? 'Y' : 'N';
+}
+
+std::optional<double> entry_number(const std::string& text) {
+    size_t a = text.find_first_not_of(' ');
+    if (a == std::string::npos) return std::nullopt;
+    size_t b = text.find_last_not_of(' ');
+    const char* first = text.data() + a;
+    const char* last = text.data() + b + 1;
+    if (*first == '+') ++first;
+    double v = 0;
+    auto [p, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || p != last || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace darock

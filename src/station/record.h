@@ -1,0 +1,19 @@
+// Adding a reading set: checked against its pattern, judged, solved and stored whole. The one
+// path by which both the command line and the reading form add a set.
+#pragma once
+
+#include <string>
+
+#include "model/station.h"
+#include "station/station_db.h"
+
+namespace darock {
+
+// False with the reason in `why` when the set does not fit the pattern or the file refused
+// it (nothing stored then); true with r.id, r.verdict and the JSON filled in.
+bool record_reading(StationDb& db, const Pattern& p, ReadingSet& r, std::string& why);
+
+// The local time now, "YYYY-MM-DDTHH:MM".
+std::string now_minute();
+
+}  // namespace darock

@@ -1,0 +1,771 @@
+#include "station/station_db.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <unordered_map>
+
+namespace darock {
+
+namespace {
+
+// "DARK": tells a darock station file from any other SQLite database.
+constexpr int kApplicationId = 0x4441524B;
+
+// migrations[v] takes a file from schema version v to v + 1. Version 0 is an empty database.
+// Never edit a step once released: add a new one.
+const char* const kMigrations[kStationSchemaVersion] = {
+    // 0 -> 1: the station, its patterns with towers, MPs and tolerances, the reading sets.
+    R"sql(
+CREATE TABLE station (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  call_sign TEXT NOT NULL DEFAULT '',
+  freq_khz REAL,
+  location TEXT NOT NULL DEFAULT '',
+  notes TEXT NOT NULL DEFAULT ''
+);
+INSERT INTO station (id) VALUES (1);
+CREATE TABLE pattern (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  location TEXT NOT NULL DEFAULT '',
+  tol_ratio_pct REAL NOT NULL DEFAULT 5,
+  tol_phase_deg REAL NOT NULL DEFAULT 3,
+  var_ratio_pct REAL NOT NULL DEFAULT 15,
+  var_phase_deg REAL NOT NULL DEFAULT 10,
+  var_mp_pct REAL NOT NULL DEFAULT 125
+);
+CREATE TABLE tower (
+  pattern_id INTEGER NOT NULL REFERENCES pattern(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL CHECK (n BETWEEN 1 AND 6),
+  fld REAL NOT NULL, ph REAL NOT NULL, az REAL NOT NULL, sp REAL NOT NULL,
+  flags INTEGER NOT NULL DEFAULT 0,
+  monitor_ratio REAL,
+  monitor_phase REAL,
+  PRIMARY KEY (pattern_id, n)
+);
+CREATE TABLE mp (
+  pattern_id INTEGER NOT NULL REFERENCES pattern(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL CHECK (n BETWEEN 1 AND 10),
+  bearing REAL NOT NULL,
+  reference REAL NOT NULL,
+  flags INTEGER NOT NULL DEFAULT 0,
+  description TEXT NOT NULL DEFAULT '',
+  limit_mv_m REAL,
+  PRIMARY KEY (pattern_id, n)
+);
+CREATE TABLE reading_set (
+  id INTEGER PRIMARY KEY,
+  pattern_id INTEGER NOT NULL REFERENCES pattern(id),
+  time TEXT NOT NULL,
+  common_point_a REAL,
+  note TEXT NOT NULL DEFAULT '',
+  verdict TEXT NOT NULL,
+  verdict_json TEXT NOT NULL,
+  solve_json TEXT
+);
+CREATE INDEX reading_set_time ON reading_set (time);
+CREATE TABLE mp_reading (
+  set_id INTEGER NOT NULL REFERENCES reading_set(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL CHECK (n BETWEEN 1 AND 10),
+  field REAL NOT NULL,
+  PRIMARY KEY (set_id, n)
+);
+CREATE TABLE tower_reading (
+  set_id INTEGER NOT NULL REFERENCES reading_set(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL CHECK (n BETWEEN 1 AND 6),
+  ratio REAL,
+  phase REAL,
+  PRIMARY KEY (set_id, n)
+);
+)sql",
+    // 1 -> 2: what the licensed pattern needs beyond the horizontal plane: power, loss and
+    // theoretical RMS per pattern, heights and forms per tower, augmentations.
+    R"sql(
+ALTER TABLE pattern ADD COLUMN power_kw REAL;
+ALTER TABLE pattern ADD COLUMN loss_ohms REAL NOT NULL DEFAULT 1;
+ALTER TABLE pattern ADD COLUMN rms_mv_m REAL;
+ALTER TABLE tower ADD COLUMN height_deg REAL;
+ALTER TABLE tower ADD COLUMN kind TEXT NOT NULL DEFAULT 'plain'
+  CHECK (kind IN ('plain', 'top', 'sect'));
+ALTER TABLE tower ADD COLUMN a REAL;
+ALTER TABLE tower ADD COLUMN b REAL;
+ALTER TABLE tower ADD COLUMN c REAL;
+ALTER TABLE tower ADD COLUMN d REAL;
+CREATE TABLE augmentation (
+  pattern_id INTEGER NOT NULL REFERENCES pattern(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL,
+  centre_deg REAL NOT NULL,
+  span_deg REAL NOT NULL,
+  value_mv_m REAL NOT NULL,
+  PRIMARY KEY (pattern_id, n)
+);
+)sql",
+};
+
+// A prepared statement that finalizes itself; bind and column helpers keep NULLs as unset
+// optionals.
+class Stmt {
+  public:
+    Stmt(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    bool ok() const { return rc_ == SQLITE_OK; }
+    Stmt& bind(int i, double v) {
+        sqlite3_bind_double(s_, i, v);
+        return *this;
+    }
+    Stmt& bind(int i, int64_t v) {
+        sqlite3_bind_int64(s_, i, v);
+        return *this;
+    }
+    Stmt& bind(int i, int v) { return bind(i, static_cast<int64_t>(v)); }
+    Stmt& bind(int i, const std::string& v) {
+        sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt& bind(int i, const std::optional<double>& v) {
+        if (v)
+            sqlite3_bind_double(s_, i, *v);
+        else
+            sqlite3_bind_null(s_, i);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return rc_ = sqlite3_step(s_); }
+    void reset() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    int rc() const { return rc_; }
+    double d(int i) const { return sqlite3_column_double(s_, i); }
+    int64_t i64(int i) const { return sqlite3_column_int64(s_, i); }
+    int i(int c) const { return sqlite3_column_int(s_, c); }
+    std::optional<double> od(int i) const {
+        if (sqlite3_column_type(s_, i) == SQLITE_NULL) return std::nullopt;
+        return sqlite3_column_double(s_, i);
+    }
+    std::string text(int i) const {
+        const unsigned char* t = sqlite3_column_text(s_, i);
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               static_cast<size_t>(sqlite3_column_bytes(s_, i)))
+                 : std::string();
+    }
+
+  private:
+    sqlite3_stmt* s_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+const char* kind_name(TowerKind k) {
+    switch (k) {
+        case TowerKind::TopLoaded:
+            return "top";
+        case TowerKind::Sectionalized:
+            return "sect";
+        case TowerKind::Plain:
+            break;
+    }
+    return "plain";
+}
+
+TowerKind kind_of(const std::string& s) {
+    if (s == "top") return TowerKind::TopLoaded;
+    if (s == "sect") return TowerKind::Sectionalized;
+    return TowerKind::Plain;
+}
+
+bool is_busy(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// A change can be made when the file and its directory (for the rollback journal) may be
+// written.
+// A file without any write permission bit counts as read-only even for root, whom access()
+// would let write it: the owner has marked it so.
+bool writable(const std::string& path) {
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) != 0 || (sb.st_mode & 0222) == 0) return false;
+    if (::access(path.c_str(), W_OK) != 0) return false;
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    return ::access(dir.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+bool is_station_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat sb {};
+    char head[16] = {};
+    bool yes = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && ::read(fd, head, 16) == 16 &&
+               std::memcmp(head, "SQLite format 3", 16) == 0;
+    ::close(fd);
+    return yes;
+}
+
+const char* describe(StationDb::Status s) {
+    switch (s) {
+        case StationDb::Status::kOk:
+            return "ok";
+        case StationDb::Status::kCannotOpen:
+            return "cannot open the station file";
+        case StationDb::Status::kNotStation:
+            return "not a darock station file";
+        case StationDb::Status::kBusy:
+            return "the station file is locked by another program";
+        case StationDb::Status::kReadOnly:
+            return "the station file is read-only";
+        case StationDb::Status::kNotFound:
+            return "no such pattern";
+        case StationDb::Status::kFailed:
+            break;
+    }
+    return "the station file could not be written";
+}
+
+StationDb::~StationDb() {
+    sqlite3_close(db_);
+}
+
+int StationDb::busy_handler(void* self, int count) {
+    auto* me = static_cast<StationDb*>(self);
+    constexpr int kStepMs = 20;
+    if (count == 0 && !me->waited_) {
+        me->waited_ = true;
+        if (me->wait_notice_) me->wait_notice_();
+    }
+    if (count * kStepMs >= me->busy_timeout_ms_) return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
+void StationDb::set_busy_timeout_ms(int ms) {
+    busy_timeout_ms_ = ms;
+}
+
+bool StationDb::fail(Status s, const std::string& what) {
+    last_ = s;
+    error_ = what;
+    if (db_ != nullptr && s != Status::kNotFound && s != Status::kReadOnly) {
+        const char* m = sqlite3_errmsg(db_);
+        if (m != nullptr && *m != '\0' && std::strcmp(m, "not an error") != 0)
+            error_ += std::string(": ") + m;
+    }
+    return false;
+}
+
+bool StationDb::exec(const char* sql) {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc == SQLITE_OK) return true;
+    return fail(is_busy(rc) ? Status::kBusy : Status::kFailed,
+                describe(is_busy(rc) ? Status::kBusy : Status::kFailed));
+}
+
+bool StationDb::begin() {
+    if (read_only_) return fail(Status::kReadOnly, describe(Status::kReadOnly));
+    waited_ = false;
+    // IMMEDIATE takes the write lock at once, so a second writer waits here, before it has
+    // read anything it might act on.
+    return exec("BEGIN IMMEDIATE");
+}
+
+bool StationDb::commit() {
+    if (exec("COMMIT")) return true;
+    Status s = last_;
+    std::string e = error_;
+    rollback();
+    last_ = s;
+    error_ = e;
+    return false;
+}
+
+void StationDb::rollback() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool StationDb::migrate(int from) {
+    if (!begin()) return false;
+    for (int v = from; v < kStationSchemaVersion; ++v) {
+        if (!exec(kMigrations[v])) {
+            rollback();
+            return false;
+        }
+    }
+    std::string pragmas = "PRAGMA user_version = " + std::to_string(kStationSchemaVersion) +
+                          "; PRAGMA application_id = " + std::to_string(kApplicationId) + ";";
+    if (!exec(pragmas.c_str())) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
+
+namespace {
+
+std::unique_ptr<StationDb> give_up(std::unique_ptr<StationDb> db, StationDb::Status& status,
+                                   std::string& why, StationDb::Status s, const std::string& text) {
+    status = s;
+    why = text;
+    (void)db;
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<StationDb> StationDb::create(const std::string& path, Status& status,
+                                             std::string& why) {
+    std::unique_ptr<StationDb> me(new StationDb);
+    me->path_ = path;
+    // O_EXCL: an existing file is never taken over, not even one made a moment ago.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return give_up(std::move(me), status, why, Status::kCannotOpen,
+                       errno == EEXIST ? "the file exists" : std::strerror(errno));
+    ::close(fd);
+    int rc = sqlite3_open_v2(path.c_str(), &me->db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        ::unlink(path.c_str());
+        return give_up(std::move(me), status, why, Status::kCannotOpen,
+                       "cannot open the station file");
+    }
+    sqlite3_busy_handler(me->db_, &StationDb::busy_handler, me.get());
+    sqlite3_extended_result_codes(me->db_, 1);
+    if (!me->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;") || !me->migrate(0)) {
+        std::string e = me->error_;
+        me.reset();
+        ::unlink(path.c_str());
+        return give_up(nullptr, status, why, Status::kFailed, e);
+    }
+    status = Status::kOk;
+    return me;
+}
+
+std::unique_ptr<StationDb> StationDb::open(const std::string& path, Status& status,
+                                           std::string& why) {
+    if (!is_station_file(path)) {
+        struct stat sb {};
+        bool exists = ::stat(path.c_str(), &sb) == 0;
+        return give_up(nullptr, status, why, exists ? Status::kNotStation : Status::kCannotOpen,
+                       exists ? describe(Status::kNotStation) : std::strerror(errno));
+    }
+    std::unique_ptr<StationDb> me(new StationDb);
+    me->path_ = path;
+    me->read_only_ = !writable(path);
+    int flags = me->read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(path.c_str(), &me->db_, flags, nullptr) != SQLITE_OK)
+        return give_up(std::move(me), status, why, Status::kCannotOpen,
+                       describe(Status::kCannotOpen));
+    sqlite3_busy_handler(me->db_, &StationDb::busy_handler, me.get());
+    sqlite3_extended_result_codes(me->db_, 1);
+    if (!me->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"))
+        return give_up(std::move(me), status, why, me->last_, me->error_);
+    int version = -1, app_id = -1;
+    {
+        Stmt v(me->db_, "PRAGMA user_version");
+        if (v.step() == SQLITE_ROW)
+            version = v.i(0);
+        else if (is_busy(v.rc()))
+            return give_up(std::move(me), status, why, Status::kBusy, describe(Status::kBusy));
+        Stmt a(me->db_, "PRAGMA application_id");
+        if (a.step() == SQLITE_ROW) app_id = a.i(0);
+    }
+    if (version < 1 || app_id != kApplicationId)
+        return give_up(std::move(me), status, why, Status::kNotStation,
+                       describe(Status::kNotStation));
+    if (version > kStationSchemaVersion)
+        return give_up(std::move(me), status, why, Status::kNotStation,
+                       "the station file was made by a newer darock (schema version " +
+                           std::to_string(version) + ")");
+    if (version < kStationSchemaVersion) {
+        if (me->read_only_)
+            return give_up(std::move(me), status, why, Status::kReadOnly,
+                           "the station file has an older schema (version " +
+                               std::to_string(version) +
+                               ") and is read-only: open it once with write permission");
+        // Another darock may have migrated it meanwhile: read the version again under the
+        // write lock.
+        if (!me->begin()) return give_up(std::move(me), status, why, me->last_, me->error_);
+        Stmt v(me->db_, "PRAGMA user_version");
+        int now = v.step() == SQLITE_ROW ? v.i(0) : version;
+        me->rollback();
+        if (now < kStationSchemaVersion && !me->migrate(now))
+            return give_up(std::move(me), status, why, me->last_, me->error_);
+    }
+    status = Status::kOk;
+    return me;
+}
+
+bool StationDb::load_station(Station& out) {
+    Stmt s(db_, "SELECT call_sign, freq_khz, location, notes FROM station WHERE id = 1");
+    if (s.step() != SQLITE_ROW)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the station");
+    out.call_sign = s.text(0);
+    out.freq_khz = s.od(1);
+    out.location = s.text(2);
+    out.notes = s.text(3);
+    return true;
+}
+
+bool StationDb::put_station(const Station& st) {
+    Stmt s(db_,
+           "UPDATE station SET call_sign = ?, freq_khz = ?, location = ?, notes = ? WHERE id = 1");
+    s.bind(1, st.call_sign).bind(2, st.freq_khz).bind(3, st.location).bind(4, st.notes);
+    if (s.step() != SQLITE_DONE)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot store the station");
+    return true;
+}
+
+bool StationDb::store_station(const Station& st) {
+    if (!begin()) return false;
+    if (!put_station(st)) {
+        keep_error_and_rollback();
+        return false;
+    }
+    return commit();
+}
+
+bool StationDb::store(const Station& st, Pattern& p) {
+    if (!begin()) return false;
+    if (!put_station(st) || !put_pattern(p)) {
+        keep_error_and_rollback();
+        return false;
+    }
+    return commit();
+}
+
+bool StationDb::store_pattern(Pattern& p) {
+    if (!begin()) return false;
+    if (!put_pattern(p)) {
+        keep_error_and_rollback();
+        return false;
+    }
+    return commit();
+}
+
+void StationDb::keep_error_and_rollback() {
+    Status s = last_;
+    std::string e = error_;
+    rollback();
+    last_ = s;
+    error_ = e;
+}
+
+bool StationDb::pattern_names(std::vector<std::string>& out) {
+    out.clear();
+    Stmt s(db_, "SELECT name FROM pattern ORDER BY id");
+    while (s.step() == SQLITE_ROW) out.push_back(s.text(0));
+    if (s.rc() != SQLITE_DONE)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the patterns");
+    return true;
+}
+
+bool StationDb::load_pattern(const std::string& name, Pattern& out) {
+    // One read transaction, so that the pattern comes whole even while another program
+    // changes it.
+    if (!exec("BEGIN")) return false;
+    out = Pattern{};
+    Stmt p(db_,
+           "SELECT id, name, location, tol_ratio_pct, tol_phase_deg, var_ratio_pct, "
+           "var_phase_deg, var_mp_pct, power_kw, loss_ohms, rms_mv_m FROM pattern "
+           "WHERE name = ?");
+    p.bind(1, name);
+    int rc = p.step();
+    if (rc != SQLITE_ROW) {
+        rollback();
+        if (rc == SQLITE_DONE) return fail(Status::kNotFound, "no pattern named '" + name + "'");
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the pattern");
+    }
+    out.id = p.i64(0);
+    out.name = p.text(1);
+    out.location = p.text(2);
+    out.tol = {p.d(3), p.d(4), p.d(5), p.d(6), p.d(7)};
+    out.power_kw = p.od(8);
+    out.loss_ohms = p.d(9);
+    out.rms_mv_m = p.od(10);
+
+    Stmt t(db_,
+           "SELECT n, fld, ph, az, sp, flags, monitor_ratio, monitor_phase, height_deg, kind, "
+           "a, b, c, d FROM tower WHERE pattern_id = ? ORDER BY n");
+    t.bind(1, out.id);
+    while (t.step() == SQLITE_ROW) {
+        StationTower w;
+        w.n = t.i(0);
+        w.fld = t.d(1);
+        w.ph = t.d(2);
+        w.az = t.d(3);
+        w.sp = t.d(4);
+        w.flags = static_cast<uint8_t>(t.i(5));
+        w.monitor_ratio = t.od(6);
+        w.monitor_phase = t.od(7);
+        w.height_deg = t.od(8);
+        w.kind = kind_of(t.text(9));
+        w.a = t.od(10);
+        w.b = t.od(11);
+        w.c = t.od(12);
+        w.d = t.od(13);
+        out.towers.push_back(w);
+    }
+    Stmt m(db_,
+           "SELECT n, bearing, reference, flags, description, limit_mv_m FROM mp "
+           "WHERE pattern_id = ? ORDER BY n");
+    m.bind(1, out.id);
+    while (m.step() == SQLITE_ROW) {
+        StationMp q;
+        q.n = m.i(0);
+        q.bearing = m.d(1);
+        q.reference = m.d(2);
+        q.flags = static_cast<uint8_t>(m.i(3));
+        q.description = m.text(4);
+        q.limit = m.od(5);
+        out.mps.push_back(q);
+    }
+    Stmt a(db_,
+           "SELECT centre_deg, span_deg, value_mv_m FROM augmentation WHERE pattern_id = ? "
+           "ORDER BY n");
+    a.bind(1, out.id);
+    while (a.step() == SQLITE_ROW) out.augmentations.push_back({a.d(0), a.d(1), a.d(2)});
+    bool ok = t.rc() == SQLITE_DONE && m.rc() == SQLITE_DONE && a.rc() == SQLITE_DONE;
+    rollback();
+    if (!ok) return fail(Status::kFailed, "cannot read the pattern");
+    return true;
+}
+
+bool StationDb::put_pattern(Pattern& pat) {
+    auto bad = [&](Stmt& s, const char* what) {
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, what);
+    };
+    Stmt find(db_, "SELECT id FROM pattern WHERE name = ?");
+    find.bind(1, pat.name);
+    int64_t id = 0;
+    if (find.step() == SQLITE_ROW) id = find.i64(0);
+    if (id == 0) {
+        Stmt ins(db_, "INSERT INTO pattern (name) VALUES (?)");
+        ins.bind(1, pat.name);
+        if (ins.step() != SQLITE_DONE) return bad(ins, "cannot store the pattern");
+        id = sqlite3_last_insert_rowid(db_);
+    }
+    Stmt up(db_,
+            "UPDATE pattern SET location = ?, tol_ratio_pct = ?, tol_phase_deg = ?, "
+            "var_ratio_pct = ?, var_phase_deg = ?, var_mp_pct = ?, power_kw = ?, "
+            "loss_ohms = ?, rms_mv_m = ? WHERE id = ?");
+    up.bind(1, pat.location)
+        .bind(2, pat.tol.ratio_pct)
+        .bind(3, pat.tol.phase_deg)
+        .bind(4, pat.tol.var_ratio_pct)
+        .bind(5, pat.tol.var_phase_deg)
+        .bind(6, pat.tol.var_mp_pct)
+        .bind(7, pat.power_kw)
+        .bind(8, pat.loss_ohms)
+        .bind(9, pat.rms_mv_m)
+        .bind(10, id);
+    if (up.step() != SQLITE_DONE) return bad(up, "cannot store the pattern");
+    for (const char* table : {"tower", "mp", "augmentation"}) {
+        std::string sql = std::string("DELETE FROM ") + table + " WHERE pattern_id = ?";
+        Stmt del(db_, sql.c_str());
+        del.bind(1, id);
+        if (del.step() != SQLITE_DONE) return bad(del, "cannot store the pattern");
+    }
+    Stmt t(db_,
+           "INSERT INTO tower (pattern_id, n, fld, ph, az, sp, flags, monitor_ratio, "
+           "monitor_phase, height_deg, kind, a, b, c, d) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const StationTower& w : pat.towers) {
+        t.reset();
+        t.bind(1, id)
+            .bind(2, w.n)
+            .bind(3, w.fld)
+            .bind(4, w.ph)
+            .bind(5, w.az)
+            .bind(6, w.sp)
+            .bind(7, static_cast<int>(w.flags))
+            .bind(8, w.monitor_ratio)
+            .bind(9, w.monitor_phase)
+            .bind(10, w.height_deg)
+            .bind(11, std::string(kind_name(w.kind)))
+            .bind(12, w.a)
+            .bind(13, w.b)
+            .bind(14, w.c)
+            .bind(15, w.d);
+        if (t.step() != SQLITE_DONE) return bad(t, "cannot store a tower");
+    }
+    Stmt m(db_,
+           "INSERT INTO mp (pattern_id, n, bearing, reference, flags, description, limit_mv_m) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const StationMp& q : pat.mps) {
+        m.reset();
+        m.bind(1, id)
+            .bind(2, q.n)
+            .bind(3, q.bearing)
+            .bind(4, q.reference)
+            .bind(5, static_cast<int>(q.flags))
+            .bind(6, q.description)
+            .bind(7, q.limit);
+        if (m.step() != SQLITE_DONE) return bad(m, "cannot store a monitoring point");
+    }
+    Stmt a(db_,
+           "INSERT INTO augmentation (pattern_id, n, centre_deg, span_deg, value_mv_m) "
+           "VALUES (?, ?, ?, ?, ?)");
+    int n = 0;
+    for (const Augmentation& g : pat.augmentations) {
+        a.reset();
+        a.bind(1, id).bind(2, ++n).bind(3, g.centre_deg).bind(4, g.span_deg).bind(5, g.value_mv_m);
+        if (a.step() != SQLITE_DONE) return bad(a, "cannot store an augmentation");
+    }
+    pat.id = id;
+    return true;
+}
+
+bool StationDb::insert_reading(ReadingSet& r, int64_t pattern_id) {
+    Stmt s(db_,
+           "INSERT INTO reading_set (pattern_id, time, common_point_a, note, verdict, "
+           "verdict_json, solve_json) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, pattern_id)
+        .bind(2, r.time)
+        .bind(3, r.common_point_a)
+        .bind(4, r.note)
+        .bind(5, r.verdict)
+        .bind(6, r.verdict_json);
+    if (r.solve_json.empty())
+        s.bind(7, std::optional<double>());
+    else
+        s.bind(7, r.solve_json);
+    if (s.step() != SQLITE_DONE)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed,
+                    "cannot store the reading set");
+    r.id = sqlite3_last_insert_rowid(db_);
+    Stmt m(db_, "INSERT INTO mp_reading (set_id, n, field) VALUES (?, ?, ?)");
+    for (const MpReading& q : r.mps) {
+        m.reset();
+        m.bind(1, r.id).bind(2, q.mp).bind(3, q.field);
+        if (m.step() != SQLITE_DONE)
+            return fail(Status::kFailed, "cannot store the reading of MP " + std::to_string(q.mp));
+    }
+    Stmt t(db_, "INSERT INTO tower_reading (set_id, n, ratio, phase) VALUES (?, ?, ?, ?)");
+    for (const MonitorReading& w : r.towers) {
+        t.reset();
+        t.bind(1, r.id).bind(2, w.tower).bind(3, w.ratio).bind(4, w.phase);
+        if (t.step() != SQLITE_DONE)
+            return fail(Status::kFailed,
+                        "cannot store the reading of tower " + std::to_string(w.tower));
+    }
+    return true;
+}
+
+bool StationDb::add_reading(ReadingSet& r) {
+    std::vector<ReadingSet> one{r};
+    if (!add_readings(one)) return false;
+    r.id = one[0].id;
+    return true;
+}
+
+bool StationDb::add_readings(std::vector<ReadingSet>& sets) {
+    if (!begin()) return false;
+    std::map<std::string, int64_t> ids;
+    Stmt find(db_, "SELECT id FROM pattern WHERE name = ?");
+    for (ReadingSet& r : sets) {
+        auto it = ids.find(r.pattern);
+        if (it == ids.end()) {
+            find.reset();
+            find.bind(1, r.pattern);
+            if (find.step() != SQLITE_ROW) {
+                rollback();
+                return fail(Status::kNotFound, "no pattern named '" + r.pattern + "'");
+            }
+            it = ids.emplace(r.pattern, find.i64(0)).first;
+        }
+        if (!insert_reading(r, it->second)) {
+            Status s = last_;
+            std::string e = error_;
+            rollback();
+            last_ = s;
+            error_ = e;
+            for (ReadingSet& x : sets) x.id = 0;
+            return false;
+        }
+    }
+    if (!commit()) {
+        for (ReadingSet& x : sets) x.id = 0;
+        return false;
+    }
+    return true;
+}
+
+bool StationDb::load_readings(const std::string& pattern, const std::string& since,
+                              const std::string& until, std::vector<ReadingSet>& out) {
+    out.clear();
+    if (!exec("BEGIN")) return false;
+    // The sets in time order; their readings in key order (no sort), placed by set id.
+    const char* where =
+        " WHERE (?1 = '' OR p.name = ?1) AND (?2 = '' OR r.time >= ?2) AND "
+        "(?3 = '' OR r.time < ?3)";
+    const char* chosen =
+        " IN (SELECT r.id FROM reading_set r JOIN pattern p ON p.id = r.pattern_id";
+    std::string sets_sql = std::string(
+                               "SELECT r.id, p.name, r.time, r.common_point_a, r.note, r.verdict, "
+                               "r.verdict_json, r.solve_json FROM reading_set r JOIN pattern p ON "
+                               "p.id = r.pattern_id") +
+                           where + " ORDER BY r.time, r.id";
+    std::string mp_sql = std::string("SELECT set_id, n, field FROM mp_reading WHERE set_id") +
+                         chosen + where + ") ORDER BY set_id, n";
+    std::string tw_sql =
+        std::string("SELECT set_id, n, ratio, phase FROM tower_reading WHERE set_id") + chosen +
+        where + ") ORDER BY set_id, n";
+    Stmt s(db_, sets_sql.c_str()), m(db_, mp_sql.c_str()), t(db_, tw_sql.c_str());
+    for (Stmt* q : {&s, &m, &t}) q->bind(1, pattern).bind(2, since).bind(3, until);
+    std::unordered_map<int64_t, size_t> at;
+    while (s.step() == SQLITE_ROW) {
+        ReadingSet r;
+        r.id = s.i64(0);
+        r.pattern = s.text(1);
+        r.time = s.text(2);
+        r.common_point_a = s.od(3);
+        r.note = s.text(4);
+        r.verdict = s.text(5);
+        r.verdict_json = s.text(6);
+        r.solve_json = s.text(7);
+        at.emplace(r.id, out.size());
+        out.push_back(std::move(r));
+    }
+    while (m.step() == SQLITE_ROW) {
+        auto it = at.find(m.i64(0));
+        if (it != at.end()) out[it->second].mps.push_back({m.i(1), m.d(2)});
+    }
+    while (t.step() == SQLITE_ROW) {
+        auto it = at.find(t.i64(0));
+        if (it != at.end()) out[it->second].towers.push_back({t.i(1), t.od(2), t.od(3)});
+    }
+    bool ok = s.rc() == SQLITE_DONE && m.rc() == SQLITE_DONE && t.rc() == SQLITE_DONE;
+    int rc = s.rc() != SQLITE_DONE ? s.rc() : m.rc() != SQLITE_DONE ? m.rc() : t.rc();
+    rollback();
+    if (!ok) {
+        out.clear();
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading sets");
+    }
+    return true;
+}
+
+bool StationDb::count_readings(int64_t& n) {
+    Stmt s(db_, "SELECT count(*) FROM reading_set");
+    if (s.step() != SQLITE_ROW) return fail(Status::kFailed, "cannot read the reading sets");
+    n = s.i64(0);
+    return true;
+}
+
+std::string StationDb::integrity_check() {
+    Stmt s(db_, "PRAGMA integrity_check");
+    if (s.step() != SQLITE_ROW) return "cannot check";
+    return s.text(0);
+}
+
+}  // namespace darock

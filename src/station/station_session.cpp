@@ -1,0 +1,187 @@
+#include "station/station_session.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "analysis/vector_calc.h"
+#include "console/keys.h"
+#include "files/files_menu.h"
+#include "model/app.h"
+#include "model/layout.h"
+#include "station/licence_view.h"
+#include "station/line_entry.h"
+#include "station/logbook_view.h"
+#include "station/reading_form.h"
+#include "station/station_pattern.h"
+#include "station/trend_view.h"
+
+namespace darock {
+
+namespace {
+
+void fail_message(App& app, const std::string& why) {
+    app.con.beep();
+    app.con.clr_cmd_line();
+    std::string text = strprintf(kStationOpenFailMsg, why.c_str());
+    if (text.size() > 79) text = text.substr(0, 75) + " !!!";
+    app.con.message_pause(text);
+}
+
+}  // namespace
+
+void show_station_row(App& app) {
+    StationSession* s = app.station;
+    if (s == nullptr) return;
+    std::string text =
+        s->station.call_sign.empty() ? std::string("(NO CALL SIGN)") : s->station.call_sign;
+    text += "  " + s->pattern.name;
+    if (!s->station.location.empty()) text += "  " + s->station.location;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    text.resize(kLocationLen, ' ');
+    Console& con = app.con;
+    int x = con.wherex(), y = con.wherey();
+    con.gotoxy(kValueCol, kLocationRow);
+    con.puts(text);
+    con.gotoxy(50, kFnameRow);
+    con.puts(s->db->read_only() ? kStationReadOnlyTag : "         ");
+    con.gotoxy(x, y);
+}
+
+void show_pattern(App& app) {
+    ArrayState& st = app.st;
+    StationSession* s = app.station;
+    apply_array_file(st, array_of(s->pattern));
+    st.changed = false;  // the array is the stored pattern, as after a load
+    for (int m = 1; m <= kMaxMps; ++m) st.have_reading[m] = false;
+    redraw_array(app);
+    show_station_row(app);
+    ref_mp(app);
+    calc_mp(app);
+}
+
+std::unique_ptr<StationSession> open_station(App& app, const std::string& path) {
+    StationDb::Status status;
+    std::string why;
+    auto s = std::make_unique<StationSession>();
+    s->db = StationDb::open(path, status, why);
+    if (!s->db) {
+        fail_message(app, why);
+        return nullptr;
+    }
+    if (!s->db->load_station(s->station) || !s->db->pattern_names(s->patterns)) {
+        fail_message(app, s->db->error());
+        return nullptr;
+    }
+    if (s->patterns.empty()) {
+        fail_message(app, "NO PATTERN IN IT");
+        return nullptr;
+    }
+    if (!s->db->load_pattern(s->patterns.front(), s->pattern)) {
+        fail_message(app, s->db->error());
+        return nullptr;
+    }
+    Console& con = app.con;
+    s->db->set_busy_timeout_ms(10000);
+    s->db->on_wait([&con] {
+        con.clr_cmd_line();
+        con.rev_printf(kStationWaitMsg);
+        con.present();
+    });
+    std::memset(app.st.fname, 0, sizeof app.st.fname);
+    for (int i = 0; i < kFnameLen; ++i) {
+        char c = i < static_cast<int>(path.size()) ? path[static_cast<size_t>(i)] : ' ';
+        app.st.fname[i] = static_cast<unsigned char>(c) < 32 ? '?' : c;
+    }
+    con.gotoxy(kValueCol, kFnameRow);
+    con.puts(app.st.fname);
+    app.station = s.get();
+    show_pattern(app);
+    if (s->db->read_only()) {
+        con.clr_cmd_line();
+        con.beep();
+        con.message_pause(kStationReadOnlyMsg);
+    }
+    return s;
+}
+
+void choose_pattern(App& app) {
+    StationSession* s = app.station;
+    Console& con = app.con;
+    std::string prompt = kStationPatternPrompt;
+    int n = 0;
+    for (const std::string& name : s->patterns) {
+        if (++n > 9) break;
+        prompt += " <" + std::to_string(n) + "> " + name;
+    }
+    if (prompt.size() > 74) prompt = prompt.substr(0, 74);
+    prompt += " < >";
+    con.clr_cmd_line();
+    con.rev_printf(prompt);
+    con.puts("\b\b");
+    uint8_t k = con.getch();
+    if (k == kExtended) {
+        con.getch();
+        return;
+    }
+    if (k == kEsc || k == kEnter) return;
+    int pick = k - '0';
+    if (pick < 1 || pick > n) {
+        con.beep();
+        return;
+    }
+    // Array values typed since the pattern was shown would go with it: ask first.
+    if (format_array_file(app.st) != format_array_file(state_of(s->pattern))) {
+        con.gotoxy(1, kMessageRow);
+        con.clreol();
+        con.gotoxy(kUnsavedWarningCol, kMessageRow);
+        con.rev_printf(kUnsavedWarning);
+        char a = ask_yes_no(con, kPatternDropQuestion);
+        con.gotoxy(1, kMessageRow);
+        con.clreol();
+        if (a != 'Y') return;
+    }
+    Pattern p;
+    if (!s->db->load_pattern(s->patterns[static_cast<size_t>(pick - 1)], p)) {
+        con.beep();
+        con.clr_cmd_line();
+        con.message_pause(strprintf(kStationWriteFailMsg, s->db->error().c_str()).substr(0, 79));
+        return;
+    }
+    s->pattern = std::move(p);
+    show_pattern(app);
+}
+
+bool station_key(App& app, uint8_t key) {
+    char k = static_cast<char>(std::toupper(key));
+    if (k != kLogbookKey && k != kNewSetKey && k != kTrendKey && k != kLicenceKey &&
+        k != kPatternKey)
+        return false;
+    Console& con = app.con;
+    if (app.station == nullptr) {
+        con.beep();
+        con.clr_cmd_line();
+        con.message_pause(kNoStationMsg);
+        return true;
+    }
+    switch (k) {
+        case kLogbookKey:
+            logbook_view(app);
+            break;
+        case kNewSetKey:
+            reading_form(app);
+            break;
+        case kTrendKey:
+            trend_view(app);
+            break;
+        case kLicenceKey:
+            licence_view(app);
+            break;
+        default:
+            choose_pattern(app);
+            break;
+    }
+    return true;
+}
+
+}  // namespace darock

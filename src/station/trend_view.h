@@ -1,0 +1,36 @@
+// The trend chart: one quantity at a time (an MP's percent of limit, a tower's ratio or phase
+// deviation) over the pattern's reading sets, with its least-squares line and tolerance.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "station/trend.h"
+
+namespace darock {
+
+struct App;
+
+inline constexpr char kTrendLegend[] =
+    "PRESS: \x1b \x1a = Other quantity   Esc=Quit                                      < >";
+static_assert(sizeof(kTrendLegend) - 1 == 79);
+
+// The chart's cells: rows 3 to 21 (19 rows), columns 10 to 79 (70 columns). '*' a reading,
+// '.' the line, '-' a tolerance limit.
+inline constexpr int kChartTop = 3, kChartRows = 19, kChartLeft = 10, kChartCols = 70;
+
+struct ChartSeries {
+    std::string name;  // "MP 1 % OF LIMIT"
+    const TrendSeries* s = nullptr;
+    std::string unit;
+};
+
+// Every quantity of a trend in the order the chart steps through them.
+std::vector<ChartSeries> chart_series(const Trend& tr);
+
+// The chart of one series as 19 strings of 70 characters; the y range it used.
+std::vector<std::string> chart_cells(const TrendSeries& s, double& y_lo, double& y_hi);
+
+void trend_view(App& app);
+
+}  // namespace darock

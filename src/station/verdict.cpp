@@ -1,0 +1,244 @@
+#include "station/verdict.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "console/console.h"
+#include "station/set_solve.h"
+
+namespace darock {
+
+namespace {
+
+// Deviations are compared after rounding away the last bits of binary arithmetic, so that a
+// monitor reading of exactly 1.05 against 1.00 is the 5.0 % it reads, within tolerance.
+constexpr double kSlack = 1e-9;
+
+bool within(double dev, double limit) {
+    return std::fabs(dev) <= limit + kSlack;
+}
+bool beyond(double dev, double limit) {
+    return std::fabs(dev) > limit + kSlack;
+}
+
+const StationMp* find_mp(const Pattern& p, int n) {
+    for (const StationMp& q : p.mps)
+        if (q.n == n) return &q;
+    return nullptr;
+}
+const StationTower* find_tower(const Pattern& p, int n) {
+    for (const StationTower& w : p.towers)
+        if (w.n == n) return &w;
+    return nullptr;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's days_from_civil).
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void civil_from_days(int64_t z, int& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+bool digits(const std::string& s, size_t from, size_t n) {
+    for (size_t i = from; i < from + n; ++i)
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+int num(const std::string& s, size_t from, size_t n) {
+    return std::stoi(s.substr(from, n));
+}
+
+}  // namespace
+
+double wrap180(double deg) {
+    double r = std::fmod(deg, 360.0);
+    if (r <= -180.0) r += 360.0;
+    if (r > 180.0) r -= 360.0;
+    return r;
+}
+
+bool valid_time(const std::string& t, bool date_only_ok) {
+    bool date_only = t.size() == 10;
+    if (!(t.size() == 16 || (date_only_ok && date_only))) return false;
+    if (!digits(t, 0, 4) || t[4] != '-' || !digits(t, 5, 2) || t[7] != '-' || !digits(t, 8, 2))
+        return false;
+    int y = num(t, 0, 4), m = num(t, 5, 2), d = num(t, 8, 2);
+    if (m < 1 || m > 12 || d < 1) return false;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    if (date_only) return true;
+    if (t[10] != 'T' || !digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2)) return false;
+    return num(t, 11, 2) < 24 && num(t, 14, 2) < 60;
+}
+
+double time_days(const std::string& t) {
+    double days = static_cast<double>(days_from_civil(
+        num(t, 0, 4), static_cast<unsigned>(num(t, 5, 2)), static_cast<unsigned>(num(t, 8, 2))));
+    if (t.size() >= 16) days += (num(t, 11, 2) * 60 + num(t, 14, 2)) / 1440.0;
+    return days;
+}
+
+std::string day_date(double days) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    civil_from_days(static_cast<int64_t>(std::floor(days)), y, m, d);
+    return strprintf("%04d-%02u-%02u", y, m, d);
+}
+
+bool check_reading(const Pattern& p, const ReadingSet& r, std::string& why) {
+    if (!valid_time(r.time)) {
+        why = "the time '" + r.time + "' is not YYYY-MM-DDTHH:MM";
+        return false;
+    }
+    if (r.mps.empty() && r.towers.empty()) {
+        why = "the set holds no reading";
+        return false;
+    }
+    for (size_t i = 0; i < r.mps.size(); ++i) {
+        const MpReading& q = r.mps[i];
+        if (find_mp(p, q.mp) == nullptr) {
+            why = "pattern " + p.name + " has no MP " + std::to_string(q.mp);
+            return false;
+        }
+        if (!std::isfinite(q.field) || q.field <= 0) {
+            why = "the field of MP " + std::to_string(q.mp) + " must be above 0 mV/m";
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (r.mps[j].mp == q.mp) {
+                why = "MP " + std::to_string(q.mp) + " is given twice";
+                return false;
+            }
+    }
+    for (size_t i = 0; i < r.towers.size(); ++i) {
+        const MonitorReading& w = r.towers[i];
+        if (find_tower(p, w.tower) == nullptr) {
+            why = "pattern " + p.name + " has no tower " + std::to_string(w.tower);
+            return false;
+        }
+        if (!w.ratio && !w.phase) {
+            why = "tower " + std::to_string(w.tower) + " has no reading";
+            return false;
+        }
+        if (w.ratio && (!std::isfinite(*w.ratio) || *w.ratio <= 0)) {
+            why = "the ratio of tower " + std::to_string(w.tower) + " must be above 0";
+            return false;
+        }
+        if (w.phase && (!std::isfinite(*w.phase) || std::fabs(*w.phase) > 360)) {
+            why = "the phase of tower " + std::to_string(w.tower) + " must be -360 to 360 degrees";
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (r.towers[j].tower == w.tower) {
+                why = "tower " + std::to_string(w.tower) + " is given twice";
+                return false;
+            }
+    }
+    if (r.common_point_a && (!std::isfinite(*r.common_point_a) || *r.common_point_a < 0)) {
+        why = "the common-point current must be 0 A or more";
+        return false;
+    }
+    return true;
+}
+
+SetVerdict judge(const Pattern& p, const ReadingSet& r) {
+    SetVerdict v;
+    bool out = false, variance = false;
+    for (const MpReading& q : r.mps) {
+        const StationMp* mp = find_mp(p, q.mp);
+        MpVerdict m;
+        m.mp = q.mp;
+        m.field = q.field;
+        if (mp != nullptr && mp->reference > 0) m.ratio_to_reference = q.field / mp->reference;
+        if (mp != nullptr && mp->limit && *mp->limit > 0) {
+            m.limit = mp->limit;
+            m.pct_of_limit = q.field / *mp->limit * 100.0;
+            bool over = *m.pct_of_limit > 100.0 + kSlack;
+            m.verdict = over ? "over" : "ok";
+            m.variance = *m.pct_of_limit > p.tol.var_mp_pct + kSlack;
+            out = out || over;
+            variance = variance || m.variance;
+        } else {
+            m.verdict = "no_limit";
+        }
+        v.mps.push_back(m);
+    }
+    for (const MonitorReading& w : r.towers) {
+        const StationTower* t = find_tower(p, w.tower);
+        TowerVerdict tv;
+        tv.tower = w.tower;
+        tv.ratio = w.ratio;
+        tv.phase = w.phase;
+        bool judged = false, is_out = false, is_var = false;
+        if (t != nullptr && w.ratio && t->monitor_ratio && *t->monitor_ratio > 0) {
+            double dev = (*w.ratio - *t->monitor_ratio) / *t->monitor_ratio * 100.0;
+            tv.ratio_dev_pct = dev;
+            judged = true;
+            is_out = is_out || !within(dev, p.tol.ratio_pct);
+            is_var = is_var || beyond(dev, p.tol.var_ratio_pct);
+        }
+        if (t != nullptr && w.phase && t->monitor_phase) {
+            double dev = wrap180(*w.phase - *t->monitor_phase);
+            tv.phase_dev_deg = dev;
+            judged = true;
+            is_out = is_out || !within(dev, p.tol.phase_deg);
+            is_var = is_var || beyond(dev, p.tol.var_phase_deg);
+        }
+        tv.verdict = !judged ? "no_limit" : is_var ? "variance" : is_out ? "out" : "ok";
+        out = out || is_out;
+        variance = variance || is_var;
+        v.towers.push_back(tv);
+    }
+    v.verdict = variance ? "at_variance" : out ? "out_of_tolerance" : "in_tolerance";
+    return v;
+}
+
+std::string verdict_json(const SetVerdict& v) {
+    using nlohmann::json;
+    auto opt = [](const std::optional<double>& x) { return x ? json(*x) : json(nullptr); };
+    json mps = json::array(), towers = json::array();
+    for (const MpVerdict& m : v.mps)
+        mps.push_back({{"mp", m.mp},
+                       {"field_mv_m", m.field},
+                       {"limit_mv_m", opt(m.limit)},
+                       {"pct_of_limit", opt(m.pct_of_limit)},
+                       {"ratio_to_reference", opt(m.ratio_to_reference)},
+                       {"verdict", m.verdict}});
+    for (const TowerVerdict& t : v.towers)
+        towers.push_back({{"tower", t.tower},
+                          {"ratio", opt(t.ratio)},
+                          {"phase_deg", opt(t.phase)},
+                          {"ratio_dev_pct", opt(t.ratio_dev_pct)},
+                          {"phase_dev_deg", opt(t.phase_dev_deg)},
+                          {"verdict", t.verdict}});
+    json j = {{"verdict", v.verdict}, {"mps", mps}, {"towers", towers}};
+    return j.dump();
+}
+
+void fill_verdicts(const Pattern& p, ReadingSet& r) {
+    SetVerdict v = judge(p, r);
+    r.verdict = v.verdict;
+    r.verdict_json = verdict_json(v);
+    r.solve_json = solve_json_of(p, r);
+}
+
+}  // namespace darock

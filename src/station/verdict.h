@@ -1,0 +1,63 @@
+// The verdicts of a reading set against its pattern's licence: each MP against its limit,
+// each tower's antenna-monitor reading against the licensed ratio and phase, and the set as a
+// whole. Boundaries as the rules word them: "within" a tolerance includes it, "more than" a
+// variance threshold excludes it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/station.h"
+
+namespace darock {
+
+struct MpVerdict {
+    int mp = 0;
+    double field = 0;
+    std::optional<double> limit;
+    std::optional<double> pct_of_limit;
+    std::optional<double> ratio_to_reference;  // unset when the reference is zero
+    std::string verdict;                       // "ok", "over" or "no_limit"
+    bool variance = false;                     // above the variance percentage of its limit
+};
+
+struct TowerVerdict {
+    int tower = 0;
+    std::optional<double> ratio, phase;
+    std::optional<double> ratio_dev_pct, phase_dev_deg;
+    std::string verdict;  // "ok", "out", "variance" or "no_limit" (no licensed value read)
+};
+
+struct SetVerdict {
+    std::vector<MpVerdict> mps;
+    std::vector<TowerVerdict> towers;
+    std::string verdict;  // "in_tolerance", "out_of_tolerance" or "at_variance"
+};
+
+// The phase difference a - b in (-180, 180].
+double wrap180(double deg);
+
+// Checks that a set fits its pattern (MPs and towers that exist, positive fields and ratios,
+// finite phases, at least one reading, a valid time); the reason in words when not.
+bool check_reading(const Pattern& p, const ReadingSet& r, std::string& why);
+
+SetVerdict judge(const Pattern& p, const ReadingSet& r);
+
+// {"mps": [...], "towers": [...]} with the keys of `log show --format json`.
+std::string verdict_json(const SetVerdict& v);
+
+// Works out and stores into `r` its verdict, its verdict JSON and, where the pattern allows,
+// the solver's verdict of its MP readings.
+void fill_verdicts(const Pattern& p, ReadingSet& r);
+
+// "YYYY-MM-DDTHH:MM" with a real date and time; also "YYYY-MM-DD" (midnight) when
+// `date_only_ok`.
+bool valid_time(const std::string& t, bool date_only_ok = false);
+
+// Days since 1970-01-01 of a valid time, with the minutes as a fraction.
+double time_days(const std::string& t);
+// The date "YYYY-MM-DD" of a day number.
+std::string day_date(double days);
+
+}  // namespace darock
