@@ -141,7 +141,9 @@ TEST(SensView, OverStaysInsideItsCell) {
         EXPECT_EQ(h.row(3), row80("TWR 1 FLD  *over* *over* *over*"));
         EXPECT_EQ(h.row(4), row80("TWR 1 PH   *over* *over* *over*"));
         EXPECT_EQ(h.row(5), row80("TWR 2 FLD   +9799  +9799  +9799"));
-        for (int y = 3; y <= 6; ++y)
+        // The envelope's high is far above 999.9 % of the 1e-4 reference: *over* too.
+        EXPECT_EQ(h.row(9), row80("HIGH %REF  *over* *over* *over*"));
+        for (int y : {3, 4, 5, 6, 8, 9})
             for (int k = 0; k < 3; ++k) EXPECT_EQ(h.text(11 + 7 * k, y, 1), " ") << y << " " << k;
     });
     h.be.type("\x1b");
