@@ -10,6 +10,7 @@
 #include "model/app.h"
 #include "shell/cli.h"
 #include "shell/main_loop.h"
+#include "shell/pattern_cli.h"
 #include "shell/report.h"
 #include "shell/solve_cli.h"
 #include "shell/station_cli.h"
@@ -19,6 +20,8 @@
 #endif
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "pattern")
+        return darock::run_pattern(argc, argv, stdout, stderr);
     if (argc > 1 && std::strcmp(argv[1], "station") == 0)
         return darock::run_station(argc - 1, argv + 1, stdout, stderr);
     if (argc > 1 && std::strcmp(argv[1], "log") == 0)
@@ -30,7 +33,6 @@ int main(int argc, char** argv) {
     darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);
     if (cli.exit_now) return cli.status;
     if (cli.mode == darock::CliMode::Report) return darock::run_report(cli, stdout, stderr);
-    if (cli.mode == darock::CliMode::Pattern) return darock::run_pattern(cli, stderr);
 #ifdef DAROCK_HAVE_TERMINAL
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "darock: standard input and output must be a terminal\n");

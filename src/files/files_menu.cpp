@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
@@ -64,8 +65,9 @@ void blank_mp_cell(Console& con, int m, int row) {
 }
 
 // Every data cell from the state just loaded: values of towers 1..towers and points
-// 1..mps in reverse video whatever their flags say (the flags act in the calculation), the
-// other cells blank in normal video, the Vector row blank until calc_mp fills it.
+// 1..mps in reverse video, a value flagged missing blank (whatever number the file holds
+// beside its flag, it is no value), the other cells blank in normal video, the Vector row
+// blank until calc_mp fills it.
 void redraw_loaded(App& app) {
     Console& con = app.con;
     const ArrayState& st = app.st;
@@ -79,17 +81,28 @@ void redraw_loaded(App& app) {
         int row;
         const double* values;
         int decimals;
+        uint8_t missing;
     };
-    const TowerRow tower_rows[] = {
-        {kFldRow, st.fld, 3}, {kPhRow, st.ph, 1}, {kAzRow, st.az, 1}, {kSpRow, st.sp, 1}};
+    const TowerRow tower_rows[] = {{kFldRow, st.fld, 3, kMissFld},
+                                   {kPhRow, st.ph, 1, kMissPh},
+                                   {kAzRow, st.az, 1, kMissAz},
+                                   {kSpRow, st.sp, 1, kMissSp}};
     for (const auto& r : tower_rows) {
         for (int t = 1; t <= st.towers; ++t)
-            show_tower_value(con, t, r.row, r.values[t], r.decimals);
+            if (st.da_dat[t] & r.missing)
+                blank_tower_cell(con, t, r.row);
+            else
+                show_tower_value(con, t, r.row, r.values[t], r.decimals);
         for (int t = st.towers + 1; t <= kMaxTowers; ++t) blank_tower_cell(con, t, r.row);
     }
-    const std::pair<int, const double*> mp_rows[] = {{kMpAzRow, st.mp_az}, {kMpFldRow, st.mp_fld}};
-    for (const auto& [row, values] : mp_rows) {
-        for (int m = 1; m <= st.mps; ++m) show_mp_value(con, m, row, values[m]);
+    const std::tuple<int, const double*, uint8_t> mp_rows[] = {{kMpAzRow, st.mp_az, kMissMpAz},
+                                                               {kMpFldRow, st.mp_fld, kMissMpFld}};
+    for (const auto& [row, values, missing] : mp_rows) {
+        for (int m = 1; m <= st.mps; ++m)
+            if (st.mp_dat[m] & missing)
+                blank_mp_cell(con, m, row);
+            else
+                show_mp_value(con, m, row, values[m]);
         for (int m = st.mps + 1; m <= kMaxMps; ++m) blank_mp_cell(con, m, row);
     }
     for (int m = 1; m <= kMaxMps; ++m) {

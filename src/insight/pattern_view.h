@@ -1,4 +1,7 @@
-// The P command: the horizontal-plane pattern, full screen.
+// The P command: the pattern, full screen. Without a licence (or without its k) the
+// horizontal pattern relative to the field ratios; with one, the licensed patterns in
+// mV/m at 1 km at an elevation the user steps with Up and Down, and the MP limits. D
+// switches between the linear and the decibel scale.
 //
 // A polar plot drawn with code page 437 half blocks: each cell holds two dots, one above
 // the other, so the plot area is a grid of dots one column wide and half a row tall. A
@@ -21,6 +24,13 @@ inline constexpr const char* kPatternNoTowersMsg = "NO DA TOWERS ENTERED: NO PAT
 // is the cell's background, which is why it must be one of the eight dim colours.
 inline constexpr uint8_t kRefDotAttr = 3;
 inline constexpr uint8_t kAdjDotAttr = 14;
+// The licensed standard pattern green, the augmented magenta (both dim, so that either
+// can be a cell's background), and the MP limits as a bright asterisk.
+inline constexpr uint8_t kStdDotAttr = 2;
+inline constexpr uint8_t kAugDotAttr = 5;
+inline constexpr uint8_t kLimitMark = '*';
+inline constexpr double kElevationStep = 5.0;      // degrees per Up or Down
+inline constexpr double kMaxViewElevation = 60.0;  // as far as elevation patterns are tabulated
 
 inline constexpr uint8_t kUpperHalf = 0xDF, kLowerHalf = 0xDC, kFullBlock = 0xDB;
 

@@ -1,8 +1,10 @@
-// What every routine works on: the one console and the one array state of the run.
+// What every routine works on: the one console and the one array state of the run, and
+// the licence of the array when one is known (a station file's pattern).
 #pragma once
 
 #include "console/console.h"
 #include "model/array_state.h"
+#include "model/licence.h"
 
 namespace darock {
 
@@ -11,6 +13,7 @@ struct StationSession;
 struct App {
     Console& con;
     ArrayState& st;
+    const Licence* licence = nullptr;  // none: the P view shows the relative pattern
     // The station file the program has open, or none; owned by the main loop.
     StationSession* station = nullptr;
 };

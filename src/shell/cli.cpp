@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
-    "       darock pattern FILE --svg OUT.svg\n"
+    "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
     "       darock station|log|trend ... (see darock station --help)\n"
     "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
     "       darock --help | --version\n";
@@ -20,7 +20,7 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
-    "       darock pattern FILE --svg OUT.svg\n"
+    "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
     "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
     "\n"
     "Full-screen monitoring point vector analysis for an AM directional antenna of up\n"
@@ -31,7 +31,8 @@ constexpr const char* kHelp =
     "  report FILE     print the towers, the monitoring points with their reference\n"
     "                  fields, the pattern RMS, the sensitivity table and the\n"
     "                  tolerance envelope; --format text (default), csv or json\n"
-    "  pattern FILE    write the horizontal pattern as an SVG picture (--svg OUT.svg)\n"
+    "  pattern FILE    the pattern in mV/m at 1 km as a table (--table) or an SVG\n"
+    "                  picture (--svg OUT.svg); darock pattern --help for its options\n"
     "  station, log, trend  the station file: licence, logbook, trends (each --help)\n"
     "  solve FILE      which control explains today's readings (darock solve --help)\n"
     "\n"

@@ -15,6 +15,7 @@
 #include "insight/solver_dialogue.h"
 #include "model/app.h"
 #include "model/layout.h"
+#include "pattern/station_licence.h"
 #include "station/station_session.h"
 
 namespace darock {
@@ -165,9 +166,17 @@ void darock_main(App& app, const char* start_file) {
                 solver_cmd(app);
                 break;
             case 'P':
-            case 'p':
+            case 'p': {
+                // A station's pattern brings its licence: the view in mV/m at 1 km.
+                Licence lic;
+                if (app.station) {
+                    lic = licence_of(app.station->pattern);
+                    app.licence = &lic;
+                }
                 pattern_view(app);
+                app.licence = nullptr;
                 break;
+            }
             case 'T':
             case 't':
                 sensitivity_view(app);

@@ -1,9 +1,11 @@
 #include "shell/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
@@ -17,6 +19,10 @@
 #include "insight/envelope.h"
 #include "insight/pattern.h"
 #include "insight/sensitivity.h"
+#include "pattern/licensed.h"
+#include "pattern/station_licence.h"
+#include "station/station_db.h"
+#include "station/station_pattern.h"
 
 namespace darock {
 
@@ -48,6 +54,20 @@ std::string num(double v, int decimals) {
     return strprintf("%.*f", decimals, v);
 }
 
+// A value flagged missing is no value, whatever number stands beside its flag: NaN, which
+// prints blank, empty or null.
+double value_of(uint8_t flags, uint8_t bit, double v) {
+    return (flags & bit) ? std::nan("") : v;
+}
+std::string text_cell(const char* fmt, double v, int width) {
+    return std::isfinite(v) ? strprintf(fmt, v) : std::string(width, ' ');
+}
+
+// The depth of a minimum, and whether it is deep enough to be a null.
+std::string depth_text(const PatternPoint& n) {
+    return n.depth_db >= kZeroDepthDb ? "zero" : strprintf("%.1f dB down", n.depth_db);
+}
+
 bool towers_complete(const ArrayState& st) {
     return st.towers > 0 && first_incomplete_tower(st) == 0;
 }
@@ -71,7 +91,16 @@ struct Sections {
     PatternSummary pattern;
     SensTable table;
     Envelope envelope;
+    LicenceFigures licence;  // not ok without a licence
 };
+
+// An RMS to 4 significant figures, as licences state it.
+std::string sig4(double v) {
+    return std::isfinite(v) ? strprintf("%.*f", sig4_decimals(v), v) : "";
+}
+const char* k_from_name(KFrom k) {
+    return k == KFrom::Rms ? "rms" : k == KFrom::Power ? "power" : "none";
+}
 
 std::string text_report(const Sections& s, const std::string& file) {
     const ArrayState& st = s.st;
@@ -81,32 +110,49 @@ std::string text_report(const Sections& s, const std::string& file) {
     o << "Towers: " << st.towers << "\n";
     o << " TWR  FIELD RAT.  PHASE DEG.  AZMTH DEG.  SPACE DEG.  MISSING\n";
     for (int t = 1; t <= st.towers; ++t) {
-        o << strprintf("%4d  %10.3f  %10.1f  %10.1f  %10.1f  %s\n", t, st.fld[t], st.ph[t],
-                       st.az[t], st.sp[t],
+        uint8_t f = st.da_dat[t];
+        o << strprintf("%4d  %s  %s  %s  %s  %s\n", t,
+                       text_cell("%10.3f", value_of(f, kMissFld, st.fld[t]), 10).c_str(),
+                       text_cell("%10.1f", value_of(f, kMissPh, st.ph[t]), 10).c_str(),
+                       text_cell("%10.1f", value_of(f, kMissAz, st.az[t]), 10).c_str(),
+                       text_cell("%10.1f", value_of(f, kMissSp, st.sp[t]), 10).c_str(),
                        st.da_dat[t] == 0 ? "-" : strprintf("flags %u", st.da_dat[t]).c_str());
     }
     o << "\nMonitoring points: " << st.mps << "\n";
     o << "  MP   AZ DEG.  FIELD mV/m  REF VECTOR  MISSING\n";
     for (int m = 1; m <= st.mps; ++m) {
-        o << strprintf("%4d  %8.1f  %10.2f  %10s  %s\n", m, st.mp_az[m], st.mp_fld[m],
-                       reference_text(st, m).c_str(),
-                       st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
+        o << strprintf(
+            "%4d  %s  %s  %10s  %s\n", m,
+            text_cell("%8.1f", value_of(st.mp_dat[m], kMissMpAz, st.mp_az[m]), 8).c_str(),
+            text_cell("%10.2f", value_of(st.mp_dat[m], kMissMpFld, st.mp_fld[m]), 10).c_str(),
+            reference_text(st, m).c_str(),
+            st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
     }
     o << "\nHorizontal pattern (reference)\n";
     if (!towers_complete(st)) {
-        o << "  not computed: tower data is missing\n";
+        o << "  not computed: " << missing_tower_value(st) << "\n";
     } else {
         o << strprintf("  RMS %.4f   maximum %.4f", s.pattern.rms, s.pattern.max.value);
-        if (!s.pattern.circular) o << strprintf(" at %.1f deg", s.pattern.max.az);
+        if (!s.pattern.circular) o << strprintf(" at %.1f deg", shown_bearing(s.pattern.max.az));
         o << "\n";
-        if (s.pattern.nulls.empty()) {
-            o << "  no nulls\n";
-        } else {
-            o << "  nulls:";
-            for (const auto& n : s.pattern.nulls)
-                o << strprintf("  %.4f at %.1f deg", n.value, n.az);
-            o << "\n";
-        }
+        if (s.pattern.minima.empty()) o << "  no minima\n";
+        for (const auto& n : s.pattern.minima)
+            o << strprintf("  %-7s %.4f at %.1f deg, %s\n", is_null(n) ? "null" : "minimum",
+                           n.value, shown_bearing(n.az), depth_text(n).c_str());
+    }
+    o << "\nLicensed pattern, mV/m at 1 km\n";
+    const LicenceFigures& lf = s.licence;
+    if (!lf.ok) {
+        o << "  k not known: " << (lf.why.empty() ? "no licence" : lf.why) << "\n";
+    } else {
+        o << strprintf("  k %.4f, from %s\n", lf.k,
+                       lf.k_from == KFrom::Rms ? "the licensed theoretical RMS"
+                                               : "the power and the loss resistance");
+        o << "  theoretical RMS " << sig4(lf.rms_th) << ", RSS " << strprintf("%.2f", lf.rss);
+        if (std::isfinite(lf.q))
+            o << ", Q " << strprintf("%.2f", lf.q) << ", standard RMS " << sig4(lf.rms_std);
+        if (std::isfinite(lf.rms_aug)) o << ", augmented RMS " << sig4(lf.rms_aug);
+        o << "\n";
     }
     o << "\nSensitivity: change of each point's field, percent, for one step of one control\n";
     if (!s.table.data.ok) {
@@ -151,20 +197,33 @@ std::string csv_report(const Sections& s, const std::string& file) {
     o << "file,location," << csv_field(location_of(st)) << "\n";
     o << "\ntower,field_ratio,phase_deg,azimuth_deg,spacing_deg,missing_flags\n";
     for (int t = 1; t <= st.towers; ++t)
-        o << t << "," << num(st.fld[t], 3) << "," << num(st.ph[t], 1) << "," << num(st.az[t], 1)
-          << "," << num(st.sp[t], 1) << "," << unsigned(st.da_dat[t]) << "\n";
+        o << t << "," << num(value_of(st.da_dat[t], kMissFld, st.fld[t]), 3) << ","
+          << num(value_of(st.da_dat[t], kMissPh, st.ph[t]), 1) << ","
+          << num(value_of(st.da_dat[t], kMissAz, st.az[t]), 1) << ","
+          << num(value_of(st.da_dat[t], kMissSp, st.sp[t]), 1) << "," << unsigned(st.da_dat[t])
+          << "\n";
     o << "\nmp,azimuth_deg,field_mv_m,reference_vector,missing_flags\n";
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
-        o << m << "," << num(st.mp_az[m], 1) << "," << num(st.mp_fld[m], 2) << ","
+        o << m << "," << num(value_of(st.mp_dat[m], kMissMpAz, st.mp_az[m]), 1) << ","
+          << num(value_of(st.mp_dat[m], kMissMpFld, st.mp_fld[m]), 2) << ","
           << (ref > 0.0 ? num(ref, 4) : "") << "," << unsigned(st.mp_dat[m]) << "\n";
     }
     o << "\npattern,rms,max,max_azimuth_deg\n";
     if (towers_complete(st))
         o << "reference," << num(s.pattern.rms, 4) << "," << num(s.pattern.max.value, 4) << ","
-          << (s.pattern.circular ? "" : num(s.pattern.max.az, 1)) << "\n";
-    o << "\nnull_azimuth_deg,null_field\n";
-    for (const auto& n : s.pattern.nulls) o << num(n.az, 1) << "," << num(n.value, 4) << "\n";
+          << (s.pattern.circular ? "" : num(shown_bearing(s.pattern.max.az), 1)) << "\n";
+    o << "\nminimum_azimuth_deg,minimum_field,depth_db,null\n";
+    for (const auto& n : s.pattern.minima)
+        o << num(shown_bearing(n.az), 1) << "," << num(n.value, 4) << "," << num(n.depth_db, 1)
+          << "," << (is_null(n) ? "yes" : "no") << "\n";
+    o << "\nlicence,k,k_from,rms_theoretical,rss,q,rms_standard,rms_augmented\n";
+    if (s.licence.ok) {
+        const LicenceFigures& lf = s.licence;
+        o << "licensed," << num(lf.k, 6) << "," << k_from_name(lf.k_from) << "," << sig4(lf.rms_th)
+          << "," << num(lf.rss, 2) << "," << num(lf.q, 2) << "," << sig4(lf.rms_std) << ","
+          << sig4(lf.rms_aug) << "\n";
+    }
     o << "\ncontrol";
     for (int m : s.table.data.mps) o << ",mp" << m << "_pct";
     o << "\n";
@@ -196,33 +255,50 @@ std::string json_report(const Sections& s, const std::string& file) {
     Json towers = Json::array();
     for (int t = 1; t <= st.towers; ++t)
         towers.push_back({{"tower", t},
-                          {"field_ratio", json_num(st.fld[t], 3)},
-                          {"phase_deg", json_num(st.ph[t], 1)},
-                          {"azimuth_deg", json_num(st.az[t], 1)},
-                          {"spacing_deg", json_num(st.sp[t], 1)},
+                          {"field_ratio", json_num(value_of(st.da_dat[t], kMissFld, st.fld[t]), 3)},
+                          {"phase_deg", json_num(value_of(st.da_dat[t], kMissPh, st.ph[t]), 1)},
+                          {"azimuth_deg", json_num(value_of(st.da_dat[t], kMissAz, st.az[t]), 1)},
+                          {"spacing_deg", json_num(value_of(st.da_dat[t], kMissSp, st.sp[t]), 1)},
                           {"missing_flags", unsigned(st.da_dat[t])}});
     doc["towers"] = towers;
     Json points = Json::array();
     for (int m = 1; m <= st.mps; ++m) {
         double ref = reference_of(st, m);
-        points.push_back({{"mp", m},
-                          {"azimuth_deg", json_num(st.mp_az[m], 1)},
-                          {"field_mv_m", json_num(st.mp_fld[m], 2)},
-                          {"reference_vector", ref > 0.0 ? json_num(ref, 4) : nullptr},
-                          {"missing_flags", unsigned(st.mp_dat[m])}});
+        points.push_back(
+            {{"mp", m},
+             {"azimuth_deg", json_num(value_of(st.mp_dat[m], kMissMpAz, st.mp_az[m]), 1)},
+             {"field_mv_m", json_num(value_of(st.mp_dat[m], kMissMpFld, st.mp_fld[m]), 2)},
+             {"reference_vector", ref > 0.0 ? json_num(ref, 4) : nullptr},
+             {"missing_flags", unsigned(st.mp_dat[m])}});
     }
     doc["monitoring_points"] = points;
     if (towers_complete(st)) {
-        Json nulls = Json::array();
-        for (const auto& n : s.pattern.nulls)
-            nulls.push_back({{"azimuth_deg", json_num(n.az, 1)}, {"field", json_num(n.value, 4)}});
+        Json minima = Json::array();
+        for (const auto& n : s.pattern.minima)
+            minima.push_back({{"azimuth_deg", json_num(shown_bearing(n.az), 1)},
+                              {"field", json_num(n.value, 4)},
+                              {"depth_db", json_num(n.depth_db, 1)},
+                              {"null", is_null(n)}});
         doc["pattern"] = {
             {"rms", json_num(s.pattern.rms, 4)},
             {"max", json_num(s.pattern.max.value, 4)},
-            {"max_azimuth_deg", s.pattern.circular ? nullptr : json_num(s.pattern.max.az, 1)},
-            {"nulls", nulls}};
+            {"max_azimuth_deg",
+             s.pattern.circular ? nullptr : json_num(shown_bearing(s.pattern.max.az), 1)},
+            {"minima", minima}};
     } else {
         doc["pattern"] = nullptr;
+    }
+    if (s.licence.ok) {
+        const LicenceFigures& lf = s.licence;
+        doc["licence"] = {{"k", json_num(lf.k, 6)},
+                          {"k_from", k_from_name(lf.k_from)},
+                          {"rms_theoretical", json_num(lf.rms_th, sig4_decimals(lf.rms_th))},
+                          {"rss", json_num(lf.rss, 2)},
+                          {"q", json_num(lf.q, 2)},
+                          {"rms_standard", json_num(lf.rms_std, sig4_decimals(lf.rms_std))},
+                          {"rms_augmented", json_num(lf.rms_aug, sig4_decimals(lf.rms_aug))}};
+    } else {
+        doc["licence"] = nullptr;
     }
     Json sens = Json::array();
     if (s.table.data.ok)
@@ -248,6 +324,8 @@ std::string json_report(const Sections& s, const std::string& file) {
     return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+}  // namespace
+
 bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err) {
     ArrayFileRead r = read_array_file(name);
     if (r.status == ArrayFileRead::kCannotOpen) {
@@ -263,8 +341,6 @@ bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err) 
     return true;
 }
 
-}  // namespace
-
 ArrayState state_from_file(const ArrayFileData& data) {
     ArrayState st;
     for (auto& f : st.da_dat) f = kTowerAllMissing;
@@ -279,8 +355,10 @@ ArrayState state_from_file(const ArrayFileData& data) {
     return st;
 }
 
-std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format) {
-    Sections s{st, summarize_pattern(st, Towers::Reference), sens_table(st), tol_envelope(st)};
+std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
+                          const Licence* lic) {
+    Sections s{st, summarize_pattern(st, Towers::Reference), sens_table(st), tol_envelope(st), {}};
+    if (lic && first_incomplete_tower(st) == 0) s.licence = licence_figures(st, *lic);
     switch (format) {
         case ReportFormat::Csv:
             return csv_report(s, file);
@@ -293,24 +371,38 @@ std::string format_report(const ArrayState& st, const std::string& file, ReportF
 }
 
 int run_report(const CliResult& cli, std::FILE* out, std::FILE* err) {
-    ArrayFileData data;
-    if (!read_checked(cli.file, data, err)) return 1;
-    std::string text = format_report(state_from_file(data), cli.file, cli.format);
+    ArrayState st;
+    Licence lic;
+    const Licence* with = nullptr;
+    if (is_station_file(cli.file)) {
+        // A station file: its first pattern, with the licence that pattern holds.
+        StationDb::Status status;
+        std::string why;
+        std::unique_ptr<StationDb> db = StationDb::open(cli.file, status, why);
+        std::vector<std::string> names;
+        Pattern pat;
+        if (!db || !db->pattern_names(names) || names.empty() || !db->load_pattern(names[0], pat)) {
+            std::fprintf(err, "darock: %s: %s\n", cli.file.c_str(),
+                         db ? (names.empty() ? "no pattern" : db->error().c_str()) : why.c_str());
+            return 1;
+        }
+        st = state_of(pat);
+        lic = licence_of(pat);
+        with = &lic;
+    } else {
+        ArrayFileData data;
+        if (!read_checked(cli.file, data, err)) return 1;
+        st = state_from_file(data);
+    }
+    std::string text = format_report(st, cli.file, cli.format, with);
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "darock: cannot write the report\n");
         return 1;
     }
-    return 0;
-}
-
-int run_pattern(const CliResult& cli, std::FILE* err) {
-    ArrayFileData data;
-    if (!read_checked(cli.file, data, err)) return 1;
-    ArrayState st = state_from_file(data);
-    std::ostringstream svg;
-    write_pattern_svg(st, svg);
-    if (write_file_safely(cli.svg_out, svg.str()) != WriteResult::kOk) {
-        std::fprintf(err, "darock: %s: cannot write the picture\n", cli.svg_out.c_str());
+    // A flagged tower value leaves the pattern and the tables not computed: a failure.
+    if (st.towers > 0 && first_incomplete_tower(st) != 0) {
+        std::fprintf(err, "darock: %s: %s: no pattern\n", cli.file.c_str(),
+                     missing_tower_value(st).c_str());
         return 1;
     }
     return 0;

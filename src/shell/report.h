@@ -1,11 +1,11 @@
-// The commands that work without a terminal: the printed report of an array data file and
-// the SVG picture of its pattern.
+// The report of an array data file, printed without a terminal.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "model/array_state.h"
+#include "model/licence.h"
 #include "shell/cli.h"
 
 namespace darock {
@@ -16,11 +16,17 @@ struct ArrayFileData;
 ArrayState state_from_file(const ArrayFileData& data);
 
 // The report of a state in one of the formats; the file name is printed in its heading.
-std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format);
+// With a licence whose k is known (a station file's pattern), the report carries k and the
+// RMS figures of the licensed patterns too.
+std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
+                          const Licence* lic = nullptr);
 
-// `darock report FILE` and `darock pattern FILE --svg OUT`: 0 on success; 1 with a message
-// on `err` when the file cannot be read, is refused, or the picture cannot be written.
+// `darock report FILE`: 0 on success; 1 with a message on `err` when the file cannot be
+// read or is refused, the report cannot be written, or a flagged tower value leaves the
+// pattern not computed (the report is printed all the same).
 int run_report(const CliResult& cli, std::FILE* out, std::FILE* err);
-int run_pattern(const CliResult& cli, std::FILE* err);
+
+// Reads an array data file for a command: false with the reason on `err`.
+bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err);
 
 }  // namespace darock

@@ -419,8 +419,9 @@ TEST(LoadData, ValuesShowAsStoredAndLongOnesStayInTheirCells) {
     EXPECT_EQ(h.text(13, 3, 58), std::string(57, 'Z') + " ");
     EXPECT_EQ(h.st.ph[1], -12345.6);
     EXPECT_EQ(h.st.da_dat[1], 1);
-    EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "   0.000");
-    EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kReverse));
+    // The flagged field ratio is missing: a blank cell, not its stored 0.000.
+    EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "        ");
+    EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kNormal));
     EXPECT_EQ(h.text(tower_x(1), kPhRow, 8), "  *over*");
     EXPECT_EQ(h.row(kPhRow).substr(23, 3), " | ");  // column 24 blank, bar at 25
     EXPECT_EQ(h.text(mp_x(1), kMpAzRow, 6), "*over*");

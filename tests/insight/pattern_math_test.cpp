@@ -81,12 +81,12 @@ TEST(PatternSummary, RmsMaximumAndNullsOfKnownArrays) {
         // 2 - c th^4), so its top is fixed to about 0.01 degree before the field values
         // differ in double precision; the view shows 0.1 degree. Nulls are sharp.
         EXPECT_LT(gap, 0.02) << c.name << " max at " << s.max.az;
-        ASSERT_EQ(s.nulls.size(), c.nulls.size()) << c.name;
+        ASSERT_EQ(s.minima.size(), c.nulls.size()) << c.name;
         for (size_t i = 0; i < c.nulls.size(); ++i) {
-            EXPECT_LT(bearing_gap(s.nulls[i].az, c.nulls[i].az), 1e-4)
-                << c.name << " null " << i << " at " << s.nulls[i].az;
-            EXPECT_NEAR(s.nulls[i].value, c.nulls[i].value, 1e-8) << c.name << " null " << i;
-            EXPECT_GE(s.nulls[i].value, s.min) << c.name;
+            EXPECT_LT(bearing_gap(s.minima[i].az, c.nulls[i].az), 1e-4)
+                << c.name << " null " << i << " at " << s.minima[i].az;
+            EXPECT_NEAR(s.minima[i].value, c.nulls[i].value, 1e-8) << c.name << " null " << i;
+            EXPECT_GE(s.minima[i].value, s.min) << c.name;
         }
     }
 }
@@ -139,22 +139,22 @@ TEST(PatternSummary, AdjustedPatternUsesTheEffectiveValuesAndReferenceIgnoresThe
     EXPECT_NEAR(adj.max.value, std::sqrt(1.25), 1e-9);
     EXPECT_TRUE(bearing_gap(adj.max.az, 0) < 0.02 || bearing_gap(adj.max.az, 180) < 0.02)
         << adj.max.az;
-    ASSERT_EQ(adj.nulls.size(), 2u);
-    EXPECT_NEAR(adj.nulls[0].az, 90.0, 1e-4);
-    EXPECT_NEAR(adj.nulls[1].az, 270.0, 1e-4);
-    EXPECT_NEAR(adj.nulls[0].value, 0.5, 1e-9);
+    ASSERT_EQ(adj.minima.size(), 2u);
+    EXPECT_NEAR(adj.minima[0].az, 90.0, 1e-4);
+    EXPECT_NEAR(adj.minima[1].az, 270.0, 1e-4);
+    EXPECT_NEAR(adj.minima[0].value, 0.5, 1e-9);
     // The reference is still the plain cardioid.
     PatternSummary ref = summarize_pattern(st, Towers::Reference);
     EXPECT_NEAR(ref.rms, std::sqrt(2.0), 1e-9);
-    ASSERT_EQ(ref.nulls.size(), 1u);
-    EXPECT_NEAR(ref.nulls[0].az, 180.0, 1e-4);
+    ASSERT_EQ(ref.minima.size(), 1u);
+    EXPECT_NEAR(ref.minima[0].az, 180.0, 1e-4);
 }
 
 TEST(PatternSummary, OneTowerIsCircularWithNoNulls) {
     ArrayState st = make_array({{1.7, 33, 120, 250}}, {});
     PatternSummary s = summarize_pattern(st, Towers::Reference);
     EXPECT_TRUE(s.circular);
-    EXPECT_TRUE(s.nulls.empty());
+    EXPECT_TRUE(s.minima.empty());
     EXPECT_NEAR(s.rms, 1.7, 1e-12);
     EXPECT_NEAR(s.max.value, 1.7, 1e-12);
 

@@ -15,6 +15,7 @@
 
 #include "insight/pattern.h"
 #include "insight/pattern_test_sum.h"
+#include "model/licence.h"
 
 namespace darock {
 namespace {
@@ -242,6 +243,84 @@ TEST(PatternSvg, NoTowersStillGivesAWellFormedPictureWithoutNumbersGoneWrong) {
     EXPECT_NE(doc.find("No tower data"), std::string::npos);
     for (const char* bad : {"nan", "inf", "NaN", "-0.00"})
         EXPECT_EQ(doc.find(bad), std::string::npos) << bad;
+}
+
+// Where each <text> of the document would end, judged at 0.55 em a character (wide for a
+// sans-serif face) from its x, its anchor and its font size: "" when all lie within the
+// 920-unit canvas, else the first text that runs off it.
+std::string text_off_canvas(const std::string& doc) {
+    auto attr = [](const std::string& tag, const std::string& name, const std::string& dflt) {
+        size_t p = tag.find(" " + name + "=\"");
+        if (p == std::string::npos) return dflt;
+        p += name.size() + 3;
+        return tag.substr(p, tag.find('"', p) - p);
+    };
+    // The font size and anchor a text inherits from its group.
+    std::string group_size = "12", group_anchor = "start";
+    for (size_t i = 0; (i = doc.find('<', i)) != std::string::npos; ++i) {
+        size_t e = doc.find('>', i);
+        std::string tag = doc.substr(i, e - i);
+        if (tag.rfind("<g", 0) == 0) {
+            group_size = attr(tag, "font-size", "12");
+            group_anchor = attr(tag, "text-anchor", "start");
+        }
+        if (tag.rfind("<text", 0) != 0) continue;
+        std::string body = doc.substr(e + 1, doc.find("</text>", e) - e - 1);
+        size_t chars = 0;  // characters, entities and UTF-8 sequences counted once
+        for (size_t k = 0; k < body.size(); ++k) {
+            if (body[k] == '&') k = body.find(';', k);
+            if ((static_cast<unsigned char>(body[k]) & 0xC0) != 0x80) ++chars;
+        }
+        double x = std::stod(attr(tag, "x", "0"));
+        double w = 0.55 * std::stod(attr(tag, "font-size", group_size)) * chars;
+        std::string anchor = attr(tag, "text-anchor", group_anchor);
+        double x0 = anchor == "end" ? x - w : anchor == "middle" ? x - w / 2 : x;
+        if (x0 < 0.0 || x0 + w > 920.0) return body;
+    }
+    return "";
+}
+
+TEST(PatternSvg, ALocationOfFiftySevenCharactersStaysOnTheCanvas) {
+    ArrayState st = make_array({{1, 0, 0, 0}, {1, -90, 0, 90}}, {0.0, 90.0});
+    const char loc[] = "WXYZ NIGHT PATTERN 1230 KHZ SOUTH HILLTOP ROAD SITE NO. 2";
+    static_assert(sizeof loc - 1 == kLocationLen);
+    std::memcpy(st.location, loc, sizeof loc);
+    std::memcpy(st.fname, "a-rather-long-array-file-name-1.dat", 35);
+    std::string doc = svg_of(st);
+    EXPECT_EQ(xml_problem(doc), "");
+    EXPECT_NE(doc.find(loc), std::string::npos);
+    EXPECT_EQ(text_off_canvas(doc), "");
+}
+
+// The licensed picture of the rules' three towers with ten points, the widest figures a
+// point can have (bearings near 360, fields and limits of 4 digits, over its limit) and a
+// 57-character location: well formed, every curve there, every text on the canvas.
+TEST(PatternSvg, LicensedPictureHasItsCurvesLimitsAndFitsTheCanvas) {
+    ArrayState st = make_array({{1.0, -128.5, 0, 0}, {1.89, 0, 285, 110}, {1.0, 128.5, 285, 220}},
+                               {105, 359.9, 10, 45, 90, 135, 180, 235, 247, 300}, 9999.9);
+    std::memcpy(st.location, "WXYZ NIGHT PATTERN 1230 KHZ SOUTH HILLTOP ROAD SITE NO. 2",
+                kLocationLen + 1);
+    st.delta_ph[2] = 3.0;  // tower 2 adjusted: the points see more or less than 9999.9
+    Licence lic;
+    lic.height[1] = {TowerForm::Plain, 120, 0, 0, 0};
+    lic.height[2] = {TowerForm::TopLoaded, 120, 20, 0, 0};
+    lic.height[3] = {TowerForm::Sectionalized, 120, 20, 220, 15};
+    lic.power_kw = 5.0;
+    lic.rms_mv_m = 685.0;
+    lic.augs = {{110, 40, 1300}};
+    for (int m = 1; m <= 10; ++m) lic.mp_limit[m] = 9999.0;
+    for (double el : {0.0, 30.0})
+        for (bool db : {false, true}) {
+            std::ostringstream o;
+            EXPECT_EQ(write_pattern_svg(st, o, SvgLicence{&lic, el, db}), "");
+            std::string doc = o.str();
+            EXPECT_EQ(xml_problem(doc), "") << el << db;
+            EXPECT_EQ(text_off_canvas(doc), "") << el << db;
+            for (const char* id : {"reference", "adjusted", "standard", "augmented", "limits"})
+                EXPECT_NE(doc.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
+            EXPECT_NE(doc.find("OVER"), std::string::npos);
+            for (const char* bad : {"nan", "inf"}) EXPECT_EQ(doc.find(bad), std::string::npos);
+        }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "console/keys.h"
 #include "insight/pattern_test_sum.h"
 #include "model/layout.h"
+#include "model/licence.h"
 #include "shell/main_loop.h"
 #include "support/harness.h"
 
@@ -145,8 +147,9 @@ TEST(PatternView, FiguresOfBothPatternsBesideThePlot) {
     auto at = [&](int x, int y, int n) { return s.row_text(y).substr(x - 1, n); };
     // Reference: the cardioid, RMS sqrt 2, 2 toward 0, one null toward 180 of 0.
     // Adjusted: tower 2 at 0.5 and -180: RMS 0.8820 (by hand: sqrt(1.25 - J0(pi/2)),
-    // J0(pi/2) = 0.4720012), max sqrt(1.25) = 1.1180 toward 0 (or 180), nulls of 0.5
-    // toward 90 and 270. RMS change 0.88204 / 1.41421 - 1 = -37.63 %.
+    // J0(pi/2) = 0.4720012), max sqrt(1.25) = 1.1180 toward 0 (or 180), minima of 0.5
+    // toward 90 and 270, only 20 log10(1.118 / 0.5) = 7.0 dB down: no nulls. RMS change
+    // 0.88204 / 1.41421 - 1 = -37.63 %.
     EXPECT_EQ(at(60, 7, 20), "    1.4142    0.8820");
     EXPECT_EQ(at(60, 8, 20), "    2.0000    1.1180");
     EXPECT_EQ(at(60, 9, 10), "       0.0");
@@ -155,8 +158,8 @@ TEST(PatternView, FiguresOfBothPatternsBesideThePlot) {
     EXPECT_EQ(at(70, 10, 10), "  -37.63 %");
     EXPECT_EQ(at(50, 14, 13), "180.0  0.0000");
     EXPECT_EQ(at(50, 15, 13), std::string(13, ' '));
-    EXPECT_EQ(at(66, 14, 13), " 90.0  0.5000");
-    EXPECT_EQ(at(66, 15, 13), "270.0  0.5000");
+    EXPECT_EQ(at(66, 14, 13), "NONE         ");
+    EXPECT_EQ(at(66, 15, 13), std::string(13, ' '));
     // Both patterns drawn, each in its colour: the reference's lobe reaches north, where
     // the adjusted pattern is smaller.
     Dots d = read_dots(s);
@@ -211,6 +214,124 @@ TEST(PatternView, PFromTheMainPromptOpensItAndReturnsToThePrompt) {
     EXPECT_EQ(title.substr(0, 19), " HORIZONTAL PATTERN");
     EXPECT_EQ(h.row(25).substr(0, 10), std::string(kMainPrompt).substr(0, 10));
     EXPECT_EQ(h.screen().cells(), before);
+}
+
+// The rules' three towers in line with their heights, 5 kW and 685 mV/m, and one MP at
+// 105 degrees reading 100 mV/m at the reference, licensed at 110 mV/m.
+struct LicensedView {
+    Harness h;
+    Licence lic;
+    LicensedView() {
+        ArrayState st =
+            make_array({{1.0, -128.5, 0, 0}, {1.89, 0, 285, 110}, {1.0, 128.5, 285, 220}}, {105.0});
+        prepare(h, st);
+        lic.height[1] = {TowerForm::Plain, 120, 0, 0, 0};
+        lic.height[2] = {TowerForm::TopLoaded, 120, 20, 0, 0};
+        lic.height[3] = {TowerForm::Sectionalized, 120, 20, 220, 15};
+        lic.power_kw = 5.0;
+        lic.rms_mv_m = 685.0;
+        lic.mp_limit[1] = 110.0;
+        h.app.licence = &lic;
+    }
+};
+
+TEST(PatternView, LicensedPatternsInMillivoltsWithTheLimits) {
+    LicensedView v;
+    Harness& h = v.h;
+    // Far above the standard pattern's 89.87 there, so that it shows beside it.
+    v.lic.augs = {{240, 40, 400}};
+    Screen s;
+    h.be.then([&] { s = h.screen(); });
+    h.be.type("\x1b");
+    h.run_routine(pattern_view);
+    auto at = [&](int x, int y, int n) { return s.row_text(y).substr(x - 1, n); };
+    EXPECT_EQ(at(1, 1, 22), " mV/m AT 1 KM  EL  0  ");
+    // The rules' figures: k = 685 / 2.116908, RSS 763.83, Q 22.36, standard RMS 719.63.
+    EXPECT_EQ(at(50, 8, 20), "K 323.5852 FROM RMS ");
+    EXPECT_EQ(at(50, 9, 26), "RMS REF. 685.0  ADJ. 685.0");
+    EXPECT_EQ(at(50, 10, 20), "RSS 763.83  Q 22.36 ");
+    EXPECT_EQ(at(50, 11, 14), "RMS STD. 719.6");
+    EXPECT_EQ(at(50, 12, 18), "LINEAR SCALE, mV/m");
+    // MP 1 toward 105 sees its reference field, 100, under its limit; the limit's mark
+    // stands where the pattern would put 110 there: 1225.30 * 1.1 = 1347.83 at 1 km, the
+    // largest field of the plot, so on its outer radius.
+    EXPECT_EQ(at(50, 15, 27), "  1 105.0   100.00   110.00");
+    EXPECT_EQ(s.at(55, 15).attr, kNormal);
+    int col = static_cast<int>(std::floor(kPlotCx + kPlotRadius * std::sin(105 * M_PI / 180))) + 1;
+    int row =
+        2 + static_cast<int>(std::floor(kPlotCy - kPlotRadius * std::cos(105 * M_PI / 180))) / 2;
+    EXPECT_EQ(s.at(col, row).ch, kLimitMark);
+    // Every curve drawn in its colour (the adjusted one only once it differs from the
+    // reference), and the limit's mark on the MP's bearing.
+    bool seen[16] = {};
+    int stars = 0;
+    for (int y = 2; y <= 24; ++y)
+        for (int x = 1; x <= kPlotDotsX; ++x) {
+            const Cell& c = s.at(x, y);
+            if (c.ch == kUpperHalf || c.ch == kLowerHalf || c.ch == kFullBlock) {
+                seen[c.attr & 0x0F] = true;
+                if (c.attr >> 4) seen[c.attr >> 4] = true;
+            }
+            if (c.ch == kLimitMark && c.attr == kBright) ++stars;
+        }
+    for (uint8_t a : {kRefDotAttr, kStdDotAttr, kAugDotAttr}) EXPECT_TRUE(seen[a]) << int(a);
+    EXPECT_EQ(stars, 1);
+}
+
+TEST(PatternView, UpAndDownStepTheElevationDTheScale) {
+    LicensedView v;
+    Harness& h = v.h;
+    v.h.st.delta_ph[2] = 10.0;  // the adjusted pattern apart from the reference
+    std::vector<std::string> titles, scales, rms;
+    bool ref = false, adj = false;
+    auto look = [&] {
+        titles.push_back(h.row(1).substr(0, 22));
+        scales.push_back(h.row(12).substr(49, 22));
+        rms.push_back(h.row(11).substr(49, 14));
+        for (int y = 2; y <= 24; ++y)
+            for (int x = 1; x <= kPlotDotsX; ++x) {
+                uint8_t a = h.attr(x, y);
+                ref = ref || (a & 0x0F) == kRefDotAttr || (a >> 4) == kRefDotAttr;
+                adj = adj || (a & 0x0F) == kAdjDotAttr;
+            }
+    };
+    h.be.then(look);
+    // Down at 0 beeps; Up twice is 10 degrees; D the decibel scale and back.
+    h.be.ext(kDown).ext(kUp).then(look).ext(kUp).then(look).type("d").then(look).type("D").then(
+        look);
+    h.be.type("\x1b");
+    h.run_routine(pattern_view);
+    ASSERT_EQ(titles.size(), 5u);
+    EXPECT_EQ(titles[0], " mV/m AT 1 KM  EL  0  ");
+    EXPECT_EQ(titles[1], " mV/m AT 1 KM  EL  5  ");
+    EXPECT_EQ(titles[2], " mV/m AT 1 KM  EL 10  ");
+    EXPECT_EQ(h.be.bells(), 1);
+    EXPECT_EQ(scales[2], "LINEAR SCALE, mV/m    ");
+    EXPECT_EQ(scales[3].substr(0, 17), "DB SCALE, 0 DB = ");
+    EXPECT_EQ(scales[4], scales[2]);
+    // The standard RMS at 10 degrees is below the horizontal one.
+    EXPECT_EQ(rms[0], "RMS STD. 719.6");
+    EXPECT_NE(rms[2], rms[0]);
+    // Both theoretical curves in sight: the adjusted one over the reference.
+    EXPECT_TRUE(ref);
+    EXPECT_TRUE(adj);
+}
+
+TEST(PatternView, WithoutHeightsTheElevationStaysAtZero) {
+    LicensedView v;
+    for (TowerHeight& t : v.lic.height) t = {};
+    v.lic.power_kw = kNoValue;  // k from the RMS alone, no standard pattern
+    Harness& h = v.h;
+    std::string title, rss;
+    h.be.ext(kUp).then([&] {
+        title = h.row(1).substr(0, 22);
+        rss = h.row(10).substr(49, 31);
+    });
+    h.be.type("\x1b");
+    h.run_routine(pattern_view);
+    EXPECT_EQ(title, " mV/m AT 1 KM  EL  0  ");
+    EXPECT_EQ(rss, "RSS 763.83  NO POWER: NO Q     ");
+    EXPECT_EQ(h.be.bells(), 1);
 }
 
 }  // namespace

@@ -350,20 +350,5 @@ TEST_F(ReportFiles, ExitStatusAndMessages) {
     }
 }
 
-TEST_F(ReportFiles, PatternCommandWritesAnSvg) {
-    CliResult cli;
-    cli.mode = CliMode::Pattern;
-    cli.file = write("good.dat", kCardioid);
-    cli.svg_out = (dir / "p.svg").string();
-    EXPECT_EQ(run_pattern(cli, stderr), 0);
-    std::ifstream in(cli.svg_out);
-    std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(svg.find("<svg"), std::string::npos);
-    EXPECT_NE(svg.find("</svg>"), std::string::npos);
-
-    cli.svg_out = (dir / "no-such-dir" / "p.svg").string();
-    EXPECT_EQ(run_pattern(cli, stderr), 1);
-}
-
 }  // namespace
 }  // namespace darock

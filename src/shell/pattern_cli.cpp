@@ -1,0 +1,466 @@
+#include "shell/pattern_cli.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "files/array_file.h"
+#include "files/file_io.h"
+#include "insight/pattern.h"
+#include "model/array_state.h"
+#include "pattern/licensed.h"
+#include "pattern/station_licence.h"
+#include "shell/report.h"
+#include "station/station_db.h"
+#include "station/station_pattern.h"
+
+namespace darock {
+
+namespace {
+
+constexpr const char* kPatternUsage =
+    "Usage: darock pattern FILE [--pattern NAME] [--power KW] [--rms MV] [--loss OHMS]\n"
+    "         [--height T=G | T=top:A,B | T=sect:A,B,C,D]... [--aug AZ/SPAN/MV]...\n"
+    "         [--elevation DEG] [--step DEG] [--table [--format text|csv|json]]\n"
+    "         [--svg OUT.svg [--db]]\n";
+
+constexpr const char* kPatternHelp =
+    "\n"
+    "The pattern of an array data file or a station file's pattern (--pattern NAME, the\n"
+    "first one by default) in mV/m at 1 km: the theoretical pattern (its\n"
+    "constant k from --rms, the licensed theoretical RMS at 0 degrees elevation, or\n"
+    "else from --power and a loss of --loss ohms in each tower, 1 by default), the\n"
+    "standard pattern (Q from the power) and the augmented pattern. The options give\n"
+    "what an array data file does not hold, and override what a station file holds.\n"
+    "\n"
+    "  --pattern NAME    the station file's pattern\n"
+    "  --power KW        nominal power, kW\n"
+    "  --rms MV          licensed theoretical RMS, mV/m at 1 km\n"
+    "  --loss OHMS       loss resistance in each tower for k from power (default 1)\n"
+    "  --height T=G      tower T plain, electrical height G degrees\n"
+    "  --height T=top:A,B          tower T top-loaded\n"
+    "  --height T=sect:A,B,C,D     tower T sectionalized\n"
+    "  --aug AZ/SPAN/MV  an augmentation: centre, span (degrees), radiation at centre\n"
+    "  --elevation DEG   elevation of the table (default 0; above 0 needs heights)\n"
+    "  --step DEG        azimuth step of the table (default 5)\n"
+    "  --table           print the tabulation\n"
+    "  --format FMT      the table as text (default), csv or json\n"
+    "  --svg OUT         write the picture; --db draws it on a decibel scale\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the file is refused, a value the pattern needs\n"
+    "is missing or an output cannot be written, 2 for a usage error.\n";
+
+struct Usage {
+    std::string why;
+};
+
+// A number and nothing after it but blanks; NaN otherwise.
+double number(std::string_view s) {
+    std::string text(s);
+    const char* b = text.c_str();
+    char* end = nullptr;
+    double v = std::strtod(b, &end);
+    if (end == b) return kNoValue;
+    while (*end == ' ') ++end;
+    if (*end != '\0' || !std::isfinite(v)) return kNoValue;
+    return v;
+}
+
+std::vector<double> numbers(std::string_view s, char sep) {
+    std::vector<double> out;
+    size_t start = 0;
+    for (;;) {
+        size_t p = s.find(sep, start);
+        out.push_back(number(s.substr(start, p == std::string_view::npos ? s.npos : p - start)));
+        if (p == std::string_view::npos) break;
+        start = p + 1;
+    }
+    return out;
+}
+
+bool all_finite(const std::vector<double>& v) {
+    for (double x : v)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+// One --height value: T=G, T=top:A,B or T=sect:A,B,C,D.
+void parse_height(std::string_view v, Licence& lic, std::vector<int>& towers) {
+    size_t eq = v.find('=');
+    if (eq == std::string_view::npos)
+        throw Usage{"--height needs T=G, T=top:A,B or T=sect:A,B,C,D"};
+    double t = number(v.substr(0, eq));
+    if (!(t >= 1 && t <= kMaxTowers && t == std::floor(t)))
+        throw Usage{"--height: no tower '" + std::string(v.substr(0, eq)) + "'"};
+    std::string_view rest = v.substr(eq + 1);
+    TowerHeight h;
+    std::vector<double> n;
+    if (rest.rfind("top:", 0) == 0) {
+        h.form = TowerForm::TopLoaded;
+        n = numbers(rest.substr(4), ',');
+        if (n.size() != 2) throw Usage{"--height T=top: needs A,B"};
+    } else if (rest.rfind("sect:", 0) == 0) {
+        h.form = TowerForm::Sectionalized;
+        n = numbers(rest.substr(5), ',');
+        if (n.size() != 4) throw Usage{"--height T=sect: needs A,B,C,D"};
+    } else {
+        h.form = TowerForm::Plain;
+        n = {number(rest)};
+    }
+    if (!all_finite(n)) throw Usage{"--height: '" + std::string(v) + "' is not a number"};
+    n.resize(4, 0.0);
+    h.a = n[0];
+    h.b = n[1];
+    h.c = n[2];
+    h.d = n[3];
+    lic.height[static_cast<int>(t)] = h;
+    towers.push_back(static_cast<int>(t));
+}
+
+struct Parsed {
+    PatternOptions opt;
+    Licence lic;  // only what the options give
+    bool have_power = false, have_rms = false, have_loss = false;
+    std::vector<int> height_towers;
+    std::string pattern_name;  // of a station file
+};
+
+Parsed parse(int argc, char** argv, std::FILE* out, bool& help) {
+    Parsed p;
+    help = false;
+    std::vector<std::string> positional;
+    bool have_format = false, have_db = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view a = argv[i];
+        std::string_view value;
+        auto option = [&](std::string_view name) {
+            if (a == name) {
+                if (i + 1 >= argc) throw Usage{std::string(name) + " needs a value"};
+                value = argv[++i];
+                return true;
+            }
+            if (a.size() > name.size() && a.rfind(name, 0) == 0 && a[name.size()] == '=') {
+                value = a.substr(name.size() + 1);
+                return true;
+            }
+            return false;
+        };
+        auto positive = [&](std::string_view name) {
+            double v = number(value);
+            if (!(v > 0.0)) throw Usage{std::string(name) + " needs a number above 0"};
+            return v;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kPatternUsage, out);
+            std::fputs(kPatternHelp, out);
+            help = true;
+            return p;
+        } else if (a == "--table") {
+            p.opt.table = true;
+        } else if (a == "--db") {
+            p.opt.db = have_db = true;
+        } else if (option("--pattern")) {
+            p.pattern_name = std::string(value);
+            if (p.pattern_name.empty()) throw Usage{"--pattern needs a name"};
+        } else if (option("--power")) {
+            p.lic.power_kw = positive("--power");
+            p.have_power = true;
+        } else if (option("--rms")) {
+            p.lic.rms_mv_m = positive("--rms");
+            p.have_rms = true;
+        } else if (option("--loss")) {
+            double v = number(value);
+            if (!(v >= 0.0)) throw Usage{"--loss needs a number of ohms, 0 or more"};
+            p.lic.loss_ohms = v;
+            p.have_loss = true;
+        } else if (option("--height")) {
+            parse_height(value, p.lic, p.height_towers);
+        } else if (option("--aug")) {
+            std::vector<double> n = numbers(value, '/');
+            if (n.size() != 3 || !all_finite(n))
+                throw Usage{"--aug needs AZ/SPAN/MV, three numbers"};
+            p.lic.augs.push_back({n[0], n[1], n[2]});
+        } else if (option("--elevation")) {
+            p.opt.elevation = number(value);
+            if (!(p.opt.elevation >= 0.0 && p.opt.elevation < 90.0))
+                throw Usage{"--elevation needs degrees from 0 to below 90"};
+        } else if (option("--step")) {
+            p.opt.step = number(value);
+            if (!(p.opt.step >= 0.1 && p.opt.step <= 360.0))
+                throw Usage{"--step needs degrees from 0.1 to 360"};
+        } else if (option("--format")) {
+            if (value == "text")
+                p.opt.format = TableFormat::Text;
+            else if (value == "csv")
+                p.opt.format = TableFormat::Csv;
+            else if (value == "json")
+                p.opt.format = TableFormat::Json;
+            else
+                throw Usage{"unknown table format '" + std::string(value) + "'"};
+            have_format = true;
+        } else if (option("--svg")) {
+            p.opt.svg_out = std::string(value);
+            if (p.opt.svg_out.empty()) throw Usage{"--svg needs a file name"};
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw Usage{"unrecognized option '" + std::string(a) + "'"};
+        } else {
+            positional.emplace_back(a);
+        }
+    }
+    if (positional.size() != 1) throw Usage{"pattern needs exactly one FILE"};
+    p.opt.file = positional[0];
+    if (!p.opt.table && p.opt.svg_out.empty())
+        throw Usage{"pattern needs --table or --svg OUT.svg"};
+    if (have_format && !p.opt.table) throw Usage{"--format goes with --table"};
+    if (have_db && p.opt.svg_out.empty()) throw Usage{"--db goes with --svg"};
+    return p;
+}
+
+// RMS figures to 4 significant figures, as licences state them.
+double round_to(double v, int decimals) {
+    double scale = std::pow(10.0, decimals);
+    return std::round(v * scale) / scale;
+}
+std::string sig4_text(double v) {
+    if (!std::isfinite(v)) return "";
+    return strprintf("%.*f", sig4_decimals(v), v);
+}
+std::string fixed(double v, int decimals) {
+    if (!std::isfinite(v)) return "";
+    return strprintf("%.*f", decimals, v);
+}
+nlohmann::json json_num(double v, int decimals) {
+    if (!std::isfinite(v)) return nullptr;
+    return round_to(v, decimals);
+}
+nlohmann::json json_sig4(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    return round_to(v, sig4_decimals(v));
+}
+
+std::string location_utf8(const ArrayState& st) {
+    std::string loc(st.location, strnlen(st.location, kLocationLen));
+    while (!loc.empty() && loc.back() == ' ') loc.pop_back();
+    return cp437_to_utf8(loc);
+}
+
+const char* k_from_name(KFrom k) {
+    return k == KFrom::Rms ? "rms" : k == KFrom::Power ? "power" : "none";
+}
+
+std::string k_source_text(const LicensedPattern& p) {
+    if (p.k_from == KFrom::Rms)
+        return strprintf("from the licensed theoretical RMS %s mV/m",
+                         sig4_text(p.in.rms_mv_m).c_str());
+    return strprintf(
+        "from %g kW with %g ohm loss in each tower (hemispherical RMS %.6f, "
+        "lossless k %.4f, loss %.4f kW)",
+        p.in.power_kw, p.in.loss_ohms, p.h, p.k0, p.loss_kw);
+}
+
+std::string text_table(const ArrayState& st, const LicensedPattern& p, const Tabulation& t,
+                       const PatternOptions& opt) {
+    std::ostringstream o;
+    o << "darock pattern of " << opt.file << "\n";
+    o << "Location: " << location_utf8(st) << "\n";
+    o << strprintf("k %.4f mV/m at 1 km, %s\n", p.k, k_source_text(p).c_str());
+    double q = g_factor(p, t.el) * p.q0;
+    o << strprintf("Elevation %.1f deg: theoretical RMS %s mV/m, RSS %s mV/m, Q %s mV/m\n", t.el,
+                   sig4_text(t.rms_th).c_str(), fixed(p.rss, 2).c_str(),
+                   std::isfinite(q) ? fixed(q, 2).c_str() : "- (no power)");
+    if (std::isfinite(t.rms_std)) {
+        o << "Standard RMS " << sig4_text(t.rms_std) << " mV/m";
+        if (std::isfinite(t.rms_aug)) o << ", augmented RMS " << sig4_text(t.rms_aug) << " mV/m";
+        o << "\n";
+    }
+    for (const AppliedAug& a : p.augs)
+        o << strprintf(
+            "Augmentation at %.1f deg, span %.1f deg, %s mV/m at the centre "
+            "(%.2f before, A %.3f)\n",
+            a.aug.az, a.aug.span, sig4_text(a.aug.mv).c_str(), a.before, a.a);
+    o << "\n AZIMUTH  ELEVATION  THEORETICAL   STANDARD  AUGMENTED\n";
+    for (const TableRow& r : t.rows)
+        o << strprintf("%8.1f  %9.1f  %11s  %9s  %9s\n", r.az, r.el, fixed(r.f.th, 2).c_str(),
+                       fixed(r.f.std, 2).c_str(), fixed(r.f.aug, 2).c_str());
+    return o.str();
+}
+
+std::string csv_table(const LicensedPattern& p, const Tabulation& t) {
+    std::ostringstream o;
+    double q = g_factor(p, t.el) * p.q0;
+    o << "key,value\n";
+    o << "k," << fixed(p.k, 6) << "\n";
+    o << "k_from," << k_from_name(p.k_from) << "\n";
+    o << "elevation_deg," << fixed(t.el, 1) << "\n";
+    o << "rms_theoretical," << sig4_text(t.rms_th) << "\n";
+    o << "rss," << fixed(p.rss, 2) << "\n";
+    o << "q," << fixed(q, 2) << "\n";
+    o << "rms_standard," << sig4_text(t.rms_std) << "\n";
+    o << "rms_augmented," << sig4_text(t.rms_aug) << "\n";
+    o << "\nazimuth_deg,elevation_deg,theoretical_mv_m,standard_mv_m,augmented_mv_m\n";
+    for (const TableRow& r : t.rows)
+        o << fixed(r.az, 1) << "," << fixed(r.el, 1) << "," << fixed(r.f.th, 2) << ","
+          << fixed(r.f.std, 2) << "," << fixed(r.f.aug, 2) << "\n";
+    return o.str();
+}
+
+std::string json_table(const ArrayState& st, const LicensedPattern& p, const Tabulation& t,
+                       const PatternOptions& opt) {
+    nlohmann::ordered_json j;
+    j["file"] = opt.file;
+    j["location"] = location_utf8(st);
+    j["k"] = json_num(p.k, 6);
+    j["k_from"] = k_from_name(p.k_from);
+    j["elevation_deg"] = json_num(t.el, 1);
+    j["rms_theoretical"] = json_sig4(t.rms_th);
+    j["rss"] = json_num(p.rss, 2);
+    j["q"] = json_num(g_factor(p, t.el) * p.q0, 2);
+    j["rms_standard"] = json_sig4(t.rms_std);
+    j["rms_augmented"] = json_sig4(t.rms_aug);
+    nlohmann::ordered_json augs = nlohmann::ordered_json::array();
+    for (const AppliedAug& a : p.augs)
+        augs.push_back({{"center_deg", json_num(a.aug.az, 1)},
+                        {"span_deg", json_num(a.aug.span, 1)},
+                        {"value_mv_m", json_sig4(a.aug.mv)},
+                        {"field_before_mv_m", json_num(a.before, 2)},
+                        {"a", json_num(a.a, 3)}});
+    j["augmentations"] = augs;
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const TableRow& r : t.rows)
+        rows.push_back({{"azimuth_deg", json_num(r.az, 1)},
+                        {"elevation_deg", json_num(r.el, 1)},
+                        {"theoretical_mv_m", json_num(r.f.th, 2)},
+                        {"standard_mv_m", json_num(r.f.std, 2)},
+                        {"augmented_mv_m", json_num(r.f.aug, 2)}});
+    j["rows"] = rows;
+    // Replaced, not thrown on: the location is UTF-8 from code page 437 already.
+    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool write_all(std::FILE* out, const std::string& s) {
+    return std::fwrite(s.data(), 1, s.size(), out) == s.size() && std::fflush(out) == 0;
+}
+
+}  // namespace
+
+std::string format_pattern_table(const ArrayState& st, const Licence& lic,
+                                 const PatternOptions& opt, std::string& why) {
+    why = missing_tower_value(st);
+    if (!why.empty()) return "";
+    LicResult r = make_licensed(pattern_input(st, lic, false));
+    if (!r.ok) {
+        why = r.error;
+        return "";
+    }
+    if (r.p.k_from == KFrom::None) {
+        why = "k is not known: give --rms MV or --power KW";
+        return "";
+    }
+    why = elevation_error(r.p, opt.elevation);
+    if (!why.empty()) return "";
+    Tabulation t = tabulate(r.p, opt.elevation, opt.step);
+    switch (opt.format) {
+        case TableFormat::Csv:
+            return csv_table(r.p, t);
+        case TableFormat::Json:
+            return json_table(st, r.p, t, opt);
+        case TableFormat::Text:
+            break;
+    }
+    return text_table(st, r.p, t, opt);
+}
+
+int run_pattern(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    Parsed p;
+    try {
+        bool help = false;
+        p = parse(argc, argv, out, help);
+        if (help) return 0;
+    } catch (const Usage& u) {
+        std::fprintf(err, "darock: %s\n", u.why.c_str());
+        std::fputs(kPatternUsage, err);
+        return 2;
+    }
+    const PatternOptions& opt = p.opt;
+    ArrayState st;
+    Licence lic;
+    if (is_station_file(opt.file)) {
+        StationDb::Status status;
+        std::string why;
+        std::unique_ptr<StationDb> db = StationDb::open(opt.file, status, why);
+        std::vector<std::string> names;
+        if (!db || !db->pattern_names(names)) {
+            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(),
+                         db ? db->error().c_str() : why.c_str());
+            return 1;
+        }
+        std::string name = p.pattern_name.empty() && !names.empty() ? names[0] : p.pattern_name;
+        Pattern pat;
+        if (name.empty() || !db->load_pattern(name, pat)) {
+            std::fprintf(err, "darock: %s: no pattern '%s'\n", opt.file.c_str(), name.c_str());
+            return 1;
+        }
+        st = state_of(pat);
+        lic = licence_of(pat);
+        // The options over what the file holds.
+        if (p.have_power) lic.power_kw = p.lic.power_kw;
+        if (p.have_rms) lic.rms_mv_m = p.lic.rms_mv_m;
+        if (p.have_loss) lic.loss_ohms = p.lic.loss_ohms;
+        for (int t : p.height_towers) lic.height[t] = p.lic.height[t];
+        if (!p.lic.augs.empty()) lic.augs = p.lic.augs;
+    } else {
+        if (!p.pattern_name.empty()) {
+            std::fprintf(err, "darock: --pattern goes with a station file\n");
+            std::fputs(kPatternUsage, err);
+            return 2;
+        }
+        ArrayFileData data;
+        if (!read_checked(opt.file, data, err)) return 1;
+        st = state_from_file(data);
+        lic = p.lic;
+    }
+    for (int t : p.height_towers)
+        if (t > st.towers) {
+            std::fprintf(err, "darock: --height: %s has no tower %d (it has %d)\n",
+                         opt.file.c_str(), t, st.towers);
+            return 2;
+        }
+    if (std::string why = missing_tower_value(st); !why.empty()) {
+        std::fprintf(err, "darock: %s: %s: no pattern\n", opt.file.c_str(), why.c_str());
+        return 1;
+    }
+    if (opt.table) {
+        std::string why;
+        std::string text = format_pattern_table(st, lic, opt, why);
+        if (!why.empty()) {
+            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(), why.c_str());
+            return 1;
+        }
+        if (!write_all(out, text)) {
+            std::fprintf(err, "darock: cannot write the table\n");
+            return 1;
+        }
+    }
+    if (!opt.svg_out.empty()) {
+        std::ostringstream svg;
+        SvgLicence sl{&lic, opt.elevation, opt.db};
+        std::string why = write_pattern_svg(st, svg, sl);
+        if (!why.empty()) {
+            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(), why.c_str());
+            return 1;
+        }
+        if (write_file_safely(opt.svg_out, svg.str()) != WriteResult::kOk) {
+            std::fprintf(err, "darock: %s: cannot write the picture\n", opt.svg_out.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace darock
