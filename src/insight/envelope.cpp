@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <utility>
 
@@ -18,7 +19,7 @@ namespace {
 
 using Cplx = std::complex<double>;
 constexpr double kRad = ArrayState::rad;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 Cplx polar(double r, double a) {
     return {r * std::cos(a), r * std::sin(a)};
