@@ -1,6 +1,8 @@
 // libFuzzer target: any bytes through the array data file's parse. Besides the sanitizers'
-// checks, an accepted file must hold counts in range and a location the screen can show,
-// and saving what was loaded and loading it again must change nothing more.
+// checks, an accepted file must hold counts in range, a location the screen can show and
+// values within their bounds, a refused one a reason, and saving what was loaded and
+// loading it again must change nothing more.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,12 +22,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace darock;
     ArrayFileParse p =
         parse_array_file(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!p.data) return 0;
+    if (!p.data) {
+        check(!describe(p).empty());
+        return 0;
+    }
     const ArrayFileData& d = *p.data;
     check(d.towers >= 0 && d.towers <= kMaxTowers);
     check(d.mps >= 0 && d.mps <= kMaxMps);
     check(d.location.size() <= static_cast<std::size_t>(kLocationLen));
     for (char c : d.location) check(static_cast<unsigned char>(c) >= 32);
+    auto within = [](double v, double bound) { return std::fabs(v) <= bound; };
+    for (int t = 1; t <= d.towers; ++t) {
+        check(within(d.fld[t], kMaxLoadedFieldRatio));
+        check(within(d.ph[t], kMaxLoadedAngle) && within(d.az[t], kMaxLoadedAngle) &&
+              within(d.sp[t], kMaxLoadedAngle));
+    }
+    for (int m = 1; m <= d.mps; ++m)
+        check(within(d.mp_az[m], kMaxLoadedAngle) && within(d.mp_fld[m], kMaxLoadedMpField));
 
     ArrayState st;
     apply_array_file(st, d);

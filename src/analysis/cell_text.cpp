@@ -1,12 +1,15 @@
 #include "analysis/cell_text.h"
 
+#include <cmath>
+
 #include "console/console.h"
 
 namespace darock {
 
 std::string cell_text(const char* fmt, double value, int width) {
-    std::string s = strprintf(fmt, value);
-    if (static_cast<int>(s.size()) > width) {
+    // A value that is not finite has no digits to show: printf would write "nan" or "inf".
+    std::string s = std::isfinite(value) ? strprintf(fmt, value) : std::string();
+    if (s.empty() || static_cast<int>(s.size()) > width) {
         std::string over(static_cast<size_t>(width > 6 ? width - 6 : 0), ' ');
         return over + kOverText;
     }

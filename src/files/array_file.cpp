@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,15 @@ std::string_view skip_blanks(std::string_view s) {
     return s.substr(i);
 }
 
-// The tower and MP counts: an optional sign and the leading digits, 0 without digits.
-// Saturates far outside any valid count, so that a long run of digits is still refused.
-long whole_number(std::string_view line) {
+// The tower and MP counts: an optional sign and the leading digits; nothing without a
+// digit. Saturates far outside any valid count, so that a long run of digits is still
+// refused.
+std::optional<long> whole_number(std::string_view line) {
     std::string_view s = skip_blanks(line);
     bool negative = false;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i == s.size() || !is_digit(s[i])) return std::nullopt;
     long n = 0;
     for (; i < s.size() && is_digit(s[i]); ++i) {
         if (n < 1000000) n = n * 10 + (s[i] - '0');
@@ -43,12 +46,13 @@ long whole_number(std::string_view line) {
 }
 
 // A flag byte: the low 8 bits of the line's whole number, taken exactly however long the
-// number is (two's complement for a negative one, so -1 gives 255).
-uint8_t low_8_bits(std::string_view line) {
+// number is (two's complement for a negative one, so -1 gives 255); nothing without a digit.
+std::optional<uint8_t> low_8_bits(std::string_view line) {
     std::string_view s = skip_blanks(line);
     bool negative = false;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i == s.size() || !is_digit(s[i])) return std::nullopt;
     unsigned n = 0;
     for (; i < s.size() && is_digit(s[i]); ++i) n = (n * 10 + unsigned(s[i] - '0')) & 0xffu;
     if (negative) n = (0x100u - n) & 0xffu;
@@ -86,15 +90,15 @@ locale_t c_locale() {
     return loc;
 }
 
-// The value of a numeric line; false for a number beyond the range of a double.
-bool real_number(std::string_view line, double& value) {
+// The value of a numeric line: kNoNumber without one, kOutOfBounds when |value| > bound
+// (an overflow to infinity included). Underflow reads as the tiny value or 0.
+std::optional<ArrayFileError> real_number(std::string_view line, double bound, double& value) {
     std::string text(decimal_prefix(line));
-    if (text.empty()) {
-        value = 0.0;
-        return true;
-    }
+    if (text.empty()) return ArrayFileError::kNoNumber;
     value = strtod_l(text.c_str(), nullptr, c_locale());
-    return std::isfinite(value);
+    // Written so that a NaN, which strtod never gives here, would be refused too.
+    if (!(std::fabs(value) <= bound)) return ArrayFileError::kOutOfBounds;
+    return std::nullopt;
 }
 
 std::string pad_left(std::string s, int width) {
@@ -106,6 +110,7 @@ std::string pad_left(std::string s, int width) {
 std::string whole(int value, int width) {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
+    if (r.ec != std::errc{}) return pad_left("*over*", width);  // no int is that long
     return pad_left(std::string(buf, r.ptr), width);
 }
 
@@ -123,24 +128,42 @@ const char* describe(ArrayFileError e) {
             return "monitoring point count not 0 to 10";
         case ArrayFileError::kTooShort:
             return "ends before the lines its counts call for";
-        case ArrayFileError::kBadNumber:
-            return "a number too large";
+        case ArrayFileError::kNoNumber:
+            return "no number";
+        case ArrayFileError::kOutOfBounds:
+            return "a value beyond its bounds";
     }
     return "?";
+}
+
+std::string describe(const ArrayFileParse& p) {
+    std::string s;
+    if (p.line > 0) s = "line " + std::to_string(p.line);
+    if (!p.item.empty()) s += (s.empty() ? "" : ", ") + p.item;
+    if (!s.empty()) s += ": ";
+    if (p.error == ArrayFileError::kOutOfBounds && p.bound > 0.0) {
+        // The bounds are whole numbers.
+        std::string b = std::to_string(static_cast<long>(p.bound));
+        return s + "outside -" + b + " to " + b;
+    }
+    return s + describe(p.error);
 }
 
 std::string fixed(double value, int width, int decimals) {
     // The longest fixed text of a finite double: a sign, 309 digits, the point, decimals.
     char buf[320 + 16];
+    if (!std::isfinite(value) || decimals < 0 || decimals > 12) return pad_left("*over*", width);
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    std::string s = r.ec == std::errc{} ? std::string(buf, r.ptr) : std::string("?");
-    return pad_left(std::move(s), width);
+    if (r.ec != std::errc{}) return pad_left("*over*", width);
+    return pad_left(std::string(buf, r.ptr), width);
 }
 
 ArrayFileParse parse_array_file(std::string_view bytes) {
     ArrayFileParse out;
-    auto refuse = [&](ArrayFileError e) {
+    auto refuse = [&](ArrayFileError e, int line = 0, std::string item = {}) {
         out.error = e;
+        out.line = line;
+        out.item = std::move(item);
         return out;
     };
     if (bytes.size() > kMaxArrayFileBytes) return refuse(ArrayFileError::kTooLarge);
@@ -149,11 +172,13 @@ ArrayFileParse parse_array_file(std::string_view bytes) {
     // Text only: a carriage return only as part of a line end (or as the very last byte, a
     // CR LF cut short), a tab only as a blank; every other control byte means the file is
     // not text.
+    int line_no = 1;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\n') ++line_no;
         if (c >= 32 || c == '\n' || c == '\t') continue;
         if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n')) continue;
-        return refuse(ArrayFileError::kNotText);
+        return refuse(ArrayFileError::kNotText, line_no);
     }
 
     std::vector<std::string_view> lines;
@@ -167,33 +192,72 @@ ArrayFileParse parse_array_file(std::string_view bytes) {
         start = next;
     }
 
-    if (lines.size() < 3) return refuse(ArrayFileError::kTooShort);
+    if (lines.size() < 3)
+        return refuse(ArrayFileError::kTooShort, 0,
+                      std::to_string(lines.size()) + " of at least 3 lines");
     ArrayFileData d;
     std::string_view loc = lines[0].substr(0, kLocationLen);
     // The location is shown on the screen as it is; a tab there would show as a glyph.
-    if (loc.find('\t') != std::string_view::npos) return refuse(ArrayFileError::kNotText);
+    if (loc.find('\t') != std::string_view::npos)
+        return refuse(ArrayFileError::kNotText, 1, "location");
     d.location = std::string(loc);
 
-    long towers = whole_number(lines[1]);
-    if (towers < 0 || towers > kMaxTowers) return refuse(ArrayFileError::kBadTowerCount);
-    long mps = whole_number(lines[2]);
-    if (mps < 0 || mps > kMaxMps) return refuse(ArrayFileError::kBadMpCount);
-    d.towers = static_cast<int>(towers);
-    d.mps = static_cast<int>(mps);
-    if (lines.size() < static_cast<std::size_t>(3 + 5 * d.towers + 3 * d.mps))
-        return refuse(ArrayFileError::kTooShort);
+    std::optional<long> towers = whole_number(lines[1]);
+    if (!towers) return refuse(ArrayFileError::kNoNumber, 2, "tower count");
+    if (*towers < 0 || *towers > kMaxTowers) return refuse(ArrayFileError::kBadTowerCount, 2);
+    std::optional<long> mps = whole_number(lines[2]);
+    if (!mps) return refuse(ArrayFileError::kNoNumber, 3, "monitoring point count");
+    if (*mps < 0 || *mps > kMaxMps) return refuse(ArrayFileError::kBadMpCount, 3);
+    d.towers = static_cast<int>(*towers);
+    d.mps = static_cast<int>(*mps);
+    std::size_t need = static_cast<std::size_t>(3 + 5 * d.towers + 3 * d.mps);
+    if (lines.size() < need)
+        return refuse(ArrayFileError::kTooShort, 0,
+                      std::to_string(lines.size()) + " of " + std::to_string(need) + " lines");
 
     std::size_t n = 3;
-    double* tower_values[] = {d.fld, d.ph, d.az, d.sp};
-    for (double* table : tower_values)
-        for (int t = 1; t <= d.towers; ++t)
-            if (!real_number(lines[n++], table[t])) return refuse(ArrayFileError::kBadNumber);
-    for (int t = 1; t <= d.towers; ++t) d.da_dat[t] = low_8_bits(lines[n++]);
-    double* mp_values[] = {d.mp_az, d.mp_fld};
-    for (double* table : mp_values)
-        for (int m = 1; m <= d.mps; ++m)
-            if (!real_number(lines[n++], table[m])) return refuse(ArrayFileError::kBadNumber);
-    for (int m = 1; m <= d.mps; ++m) d.mp_dat[m] = low_8_bits(lines[n++]);
+    // What line n + 1 holds, for the reason of a refusal.
+    auto item = [](const char* what, const char* whose, int i) {
+        return std::string(what) + " of " + whose + " " + std::to_string(i);
+    };
+    struct Values {
+        double* table;
+        const char* what;
+        double bound;
+    };
+    auto read_values = [&](const Values& v, int count, const char* whose) -> bool {
+        for (int i = 1; i <= count; ++i, ++n) {
+            auto e = real_number(lines[n], v.bound, v.table[i]);
+            if (!e) continue;
+            refuse(*e, static_cast<int>(n + 1), item(v.what, whose, i));
+            out.bound = v.bound;
+            return false;
+        }
+        return true;
+    };
+    auto read_flags = [&](uint8_t* table, int count, const char* whose) -> bool {
+        for (int i = 1; i <= count; ++i, ++n) {
+            std::optional<uint8_t> f = low_8_bits(lines[n]);
+            if (!f) {
+                refuse(ArrayFileError::kNoNumber, static_cast<int>(n + 1), item("flags", whose, i));
+                return false;
+            }
+            table[i] = *f;
+        }
+        return true;
+    };
+    const Values tower_values[] = {{d.fld, "field ratio", kMaxLoadedFieldRatio},
+                                   {d.ph, "phase", kMaxLoadedAngle},
+                                   {d.az, "azimuth", kMaxLoadedAngle},
+                                   {d.sp, "spacing", kMaxLoadedAngle}};
+    for (const Values& v : tower_values)
+        if (!read_values(v, d.towers, "tower")) return out;
+    if (!read_flags(d.da_dat, d.towers, "tower")) return out;
+    const Values mp_values[] = {{d.mp_az, "azimuth", kMaxLoadedAngle},
+                                {d.mp_fld, "field", kMaxLoadedMpField}};
+    for (const Values& v : mp_values)
+        if (!read_values(v, d.mps, "MP")) return out;
+    if (!read_flags(d.mp_dat, d.mps, "MP")) return out;
 
     out.data = std::move(d);
     return out;

@@ -41,6 +41,15 @@ struct ArrayFileData {
     friend bool operator==(const ArrayFileData&, const ArrayFileData&) = default;
 };
 
+// The bounds of a loaded value, far outside what data entry accepts (field ratios up to 10,
+// angles within -720 to 720, MP fields up to 9999.9) so that hand-written files a little
+// outside the entry ranges still load, yet every sum and ratio the program forms from them
+// stays finite and every number it prints stays a few characters long. Within the bounds
+// means |value| <= bound.
+inline constexpr double kMaxLoadedFieldRatio = 100.0;
+inline constexpr double kMaxLoadedAngle = 3600.0;  // phase, azimuths, spacing (degrees)
+inline constexpr double kMaxLoadedMpField = 1e6;   // mV/m
+
 // Why a file was refused. The user sees one message for all of them; the reason is for
 // tests and for callers without a screen.
 enum class ArrayFileError {
@@ -49,7 +58,8 @@ enum class ArrayFileError {
     kBadTowerCount,  // the tower count is not 0 to 6
     kBadMpCount,     // the monitoring point count is not 0 to 10
     kTooShort,       // fewer lines than the counts call for
-    kBadNumber,      // a number too large for a double
+    kNoNumber,       // a line of the layout's numbers that holds none
+    kOutOfBounds,    // a value beyond its bound above (or beyond a double)
 };
 
 const char* describe(ArrayFileError e);
@@ -57,14 +67,23 @@ const char* describe(ArrayFileError e);
 struct ArrayFileParse {
     std::optional<ArrayFileData> data;                // set when the file is accepted
     ArrayFileError error = ArrayFileError::kNotText;  // meaningful only without data
+    int line = 0;        // the 1-based line at fault; 0 when the fault is the whole file
+    std::string item;    // what that line holds in the layout ("field ratio of tower 2")
+    double bound = 0.0;  // the bound a value exceeded (kOutOfBounds)
 };
 
-// Reads a whole file's bytes. Lenient where files written by earlier versions may rely on it:
-// a line without a number reads as 0, a numeric line is read by its leading number whatever
-// follows, values are taken without range tests, a flag line gives the low 8 bits of its
-// whole number, a location line over 57 characters keeps its first 57, and lines after the
-// ones the counts call for are ignored (a DOS end-of-file byte, Ctrl-Z, at the very end as
-// well). Strict where a load would otherwise store garbage: see ArrayFileError.
+// The reason for a refusal in one line, with the line and what belongs there, for
+// `report` and `pattern` to print: "line 4, field ratio of tower 1: outside -100 to 100".
+std::string describe(const ArrayFileParse& p);
+
+// Reads a whole file's bytes. Every line where the layout has a number (the counts, the
+// values, the flag bytes) must begin with one, blanks and tabs before it allowed; what
+// follows the number on its line is ignored, as earlier versions ignored it. A flag line
+// gives the low 8 bits of its whole number, a location line over 57 characters keeps its
+// first 57, and lines after the ones the counts call for are ignored (a DOS end-of-file
+// byte, Ctrl-Z, at the very end as well). Refused (see ArrayFileError): anything that is
+// not text, counts out of range, too few lines, a line without its number, and a value
+// beyond the bounds above.
 //
 // Numbers are plain decimal (blanks and tabs, a sign, digits, a point, an exponent); "inf",
 // "nan" and hex forms are no numbers here. The conversion does not depend on the locale.
@@ -82,6 +101,7 @@ std::string format_array_file(const ArrayState& st);
 void apply_array_file(ArrayState& st, const ArrayFileData& data);
 
 // printf's "%*.*f" for finite values, but always with a decimal point, whatever the locale.
+// A value that is not finite gives "*over*", right-aligned in `width`.
 std::string fixed(double value, int width, int decimals);
 
 }  // namespace darock

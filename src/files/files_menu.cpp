@@ -143,7 +143,6 @@ bool load_from_path(App& app, const char* name) {
     Console& con = app.con;
     ArrayState& st = app.st;
     std::string path = name ? name : "";
-    set_fname(st, path);
     ArrayFileRead r = read_array_file(path);
     if (r.status == ArrayFileRead::kCannotOpen) {
         refuse(con, kCannotOpenMsg);
@@ -153,6 +152,7 @@ bool load_from_path(App& app, const char* name) {
         refuse(con, kNotValidMsg);
         return false;
     }
+    set_fname(st, path);
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(st.fname);
     con.clr_cmd_line();
@@ -165,9 +165,19 @@ bool load_from_path(App& app, const char* name) {
     return true;
 }
 
-void load_data(App& app) {
-    if (!ask_fname(app, kLoadPrompt, true)) return;
-    load_from_path(app, typed_name(app.st.fname).c_str());
+bool load_data(App& app) {
+    // The name is typed into fname; a load that does not happen leaves fname, like the
+    // rest of the state, as it was.
+    char before[sizeof app.st.fname];
+    std::memcpy(before, app.st.fname, sizeof before);
+    bool loaded = ask_fname(app, kLoadPrompt, true);
+    if (loaded) {
+        std::string name = typed_name(app.st.fname);
+        std::memcpy(app.st.fname, before, sizeof before);
+        loaded = load_from_path(app, name.c_str());
+    }
+    if (!loaded) std::memcpy(app.st.fname, before, sizeof before);
+    return loaded;
 }
 
 void save_data(App& app) {
@@ -201,9 +211,12 @@ void files(App& app) {
                 save_scrn_to_disk(app);
                 break;
             case '2':
-                load_data(app);
-                ref_mp(app);
-                calc_mp(app);
+                // Only a file that was loaded brings new references; a refused or
+                // abandoned load keeps the adjustments and references in force.
+                if (load_data(app)) {
+                    ref_mp(app);
+                    calc_mp(app);
+                }
                 break;
             case '3':
                 save_data(app);

@@ -1,7 +1,5 @@
 #include "files/screen_dump.h"
 
-#include <cstdio>
-
 #include "console/keys.h"
 #include "files/file_io.h"
 #include "model/app.h"

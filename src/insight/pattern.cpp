@@ -121,11 +121,13 @@ namespace {
 
 // Numbers in a fixed form whatever the locale (the terminal backend sets the user's
 // locale, which may write decimal commas).
+// A figure that is not finite, or too long for the buffer, shows as "*over*".
 std::string num(double v, int decimals = 2) {
-    if (!std::isfinite(v)) v = 0.0;
+    if (!std::isfinite(v)) return "*over*";
     if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0.0;  // no "-0.00"
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc{}) return "*over*";
     return std::string(buf, res.ptr);
 }
 

@@ -29,6 +29,8 @@ struct Canvas {
     Dot dots[kPlotDotsY][kPlotDotsX] = {};
 
     void set(double px, double py, Dot d) {
+        // Tested before the cast: a coordinate far off (or NaN) has no int.
+        if (!(px >= 0.0 && px < kPlotDotsX && py >= 0.0 && py < kPlotDotsY)) return;
         int x = static_cast<int>(std::floor(px)), y = static_cast<int>(std::floor(py));
         if (x < 0 || x >= kPlotDotsX || y < 0 || y >= kPlotDotsY) return;
         if (dots[y][x] < d) dots[y][x] = d;
@@ -107,7 +109,9 @@ void put_text(Screen& s, int x, int y, const std::string& text, uint8_t a = kNor
         s.at(x + static_cast<int>(i), y) = {static_cast<uint8_t>(text[i]), a};
 }
 
+// A figure that is not finite, or too long for the buffer, shows as "*over*".
 std::string f(const char* format, double v) {
+    if (!std::isfinite(v)) return "*over*";
     return strprintf(format, v);
 }
 

@@ -61,6 +61,16 @@ CliResult finished(int status) {
     return r;
 }
 
+// The help and the version end the program; a standard output that does not take them
+// (a full disk, a closed pipe) is a failure like any other, not a silent success.
+CliResult printed(std::FILE* out, std::FILE* err) {
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "darock: cannot write to standard output\n");
+        return finished(1);
+    }
+    return finished(0);
+}
+
 CliResult usage_error(std::FILE* err, const std::string& why) {
     std::fprintf(err, "darock: %s\n", why.c_str());
     std::fputs(kUsage, err);
@@ -81,11 +91,11 @@ CliResult parse_cli(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
         if (!options_done && (a == "--help" || a == "-h")) {
             std::fputs(kHelp, out);
-            return finished(0);
+            return printed(out, err);
         }
         if (!options_done && a == "--version") {
             std::fprintf(out, "darock %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
-            return finished(0);
+            return printed(out, err);
         }
         if (!options_done && (a == "--format" || a.rfind("--format=", 0) == 0)) {
             std::string_view v;

@@ -48,6 +48,12 @@ std::string csv_field(std::string_view s) {
     return out + "\"";
 }
 
+// A computed figure for the text report: "*over*" where it is not finite.
+std::string txt(double v, int decimals) {
+    if (!std::isfinite(v)) return "*over*";
+    return strprintf("%.*f", decimals, v);
+}
+
 // A number for CSV: empty where there is none.
 std::string num(double v, int decimals) {
     if (!std::isfinite(v)) return "";
@@ -82,7 +88,7 @@ double reference_of(const ArrayState& st, int m) {
 // are incomplete.
 std::string reference_text(const ArrayState& st, int m) {
     double ref = reference_of(st, m);
-    if (ref > 0.0) return strprintf("%.4f", ref);
+    if (ref > 0.0) return txt(ref, 4);
     return towers_complete(st) ? "null" : "-";
 }
 
@@ -132,25 +138,26 @@ std::string text_report(const Sections& s, const std::string& file) {
     if (!towers_complete(st)) {
         o << "  not computed: " << missing_tower_value(st) << "\n";
     } else {
-        o << strprintf("  RMS %.4f   maximum %.4f", s.pattern.rms, s.pattern.max.value);
-        if (!s.pattern.circular) o << strprintf(" at %.1f deg", shown_bearing(s.pattern.max.az));
+        o << "  RMS " << txt(s.pattern.rms, 4) << "   maximum " << txt(s.pattern.max.value, 4);
+        if (!s.pattern.circular) o << " at " << txt(shown_bearing(s.pattern.max.az), 1) << " deg";
         o << "\n";
         if (s.pattern.minima.empty()) o << "  no minima\n";
         for (const auto& n : s.pattern.minima)
-            o << strprintf("  %-7s %.4f at %.1f deg, %s\n", is_null(n) ? "null" : "minimum",
-                           n.value, shown_bearing(n.az), depth_text(n).c_str());
+            o << strprintf("  %-7s %s at %s deg, %s\n", is_null(n) ? "null" : "minimum",
+                           txt(n.value, 4).c_str(), txt(shown_bearing(n.az), 1).c_str(),
+                           depth_text(n).c_str());
     }
     o << "\nLicensed pattern, mV/m at 1 km\n";
     const LicenceFigures& lf = s.licence;
     if (!lf.ok) {
         o << "  k not known: " << (lf.why.empty() ? "no licence" : lf.why) << "\n";
     } else {
-        o << strprintf("  k %.4f, from %s\n", lf.k,
+        o << strprintf("  k %s, from %s\n", txt(lf.k, 4).c_str(),
                        lf.k_from == KFrom::Rms ? "the licensed theoretical RMS"
                                                : "the power and the loss resistance");
-        o << "  theoretical RMS " << sig4(lf.rms_th) << ", RSS " << strprintf("%.2f", lf.rss);
+        o << "  theoretical RMS " << sig4(lf.rms_th) << ", RSS " << txt(lf.rss, 2);
         if (std::isfinite(lf.q))
-            o << ", Q " << strprintf("%.2f", lf.q) << ", standard RMS " << sig4(lf.rms_std);
+            o << ", Q " << txt(lf.q, 2) << ", standard RMS " << sig4(lf.rms_std);
         if (std::isfinite(lf.rms_aug)) o << ", augmented RMS " << sig4(lf.rms_aug);
         o << "\n";
     }
@@ -182,9 +189,12 @@ std::string text_report(const Sections& s, const std::string& file) {
         o << "  MP   LOW %   HIGH %\n";
         // No percentages for a point without a reference (a null of the pattern).
         for (const auto& p : s.envelope.points)
+            // A point without a reference (on a null) has no percentages; a figure too
+            // large for a double shows as *over*.
             o << (std::isnan(p.lo_pct) || std::isnan(p.hi_pct)
                       ? strprintf("%4d  %6s  %7s\n", p.mp, "-", "-")
-                      : strprintf("%4d  %6.1f  %7.1f\n", p.mp, p.lo_pct, p.hi_pct));
+                      : strprintf("%4d  %6s  %7s\n", p.mp, txt(p.lo_pct, 1).c_str(),
+                                  txt(p.hi_pct, 1).c_str()));
     }
     return o.str();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,28 @@ TEST(CellText, FormatsAtTheirBoundaries) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(cell_text(c.fmt, c.v, c.width), c.text) << c.fmt << " " << c.v;
+}
+
+// A value that is not finite has no digits: "*over*" in its cell, never "nan" or "inf".
+TEST(CellText, NotFiniteIsOver) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double v : {inf, -inf, nan, -nan}) {
+        EXPECT_EQ(cell_text("%6.4f", v, 6), "*over*") << v;
+        EXPECT_EQ(cell_text("  %6.3f", v, 8), "  *over*") << v;
+    }
+}
+
+// Towers whose sum overflows (values no file loads any more, but a state can still be
+// built so): the MP rows show "*over*", not "nan". The reference is infinite as well, and
+// inf / inf is NaN.
+TEST(CalcMp, AResultantThatIsNotFiniteShowsOver) {
+    Harness h;
+    set_array(h.st, {{1e308, 0, 0, 0}, {1e308, 0, 0, 0}}, {{45, 100.0}});
+    h.st.e_fld[1] = std::numeric_limits<double>::infinity();
+    h.run_routine([](App& a) { calc_mp(a); });
+    EXPECT_EQ(h.text(mp_x(1), kMpFldRow, 6), "*over*");
+    EXPECT_EQ(h.text(mp_x(1), kVectorRow, 6), "*over*");
 }
 
 }  // namespace

@@ -65,6 +65,41 @@ TEST_F(CliE2E, ReportAndPatternWithoutATerminal) {
     EXPECT_TRUE(fs::exists(dir / "out.svg"));
 }
 
+// Standard output that takes nothing: every command that writes to it fails with a message.
+TEST_F(CliE2E, WritesToAFullStandardOutputFail) {
+    for (std::string args :
+         {"--version", "--help", "report site.dat", "report site.dat --format json"}) {
+        CommandResult r = run_command({"sh", "-c",
+                                       "cd '" + dir.string() + "' && " + DAROCK_BINARY + " " +
+                                           args + " 2>err.txt >/dev/full; echo \"status=$?\""});
+        EXPECT_NE(r.out.find("status=1"), std::string::npos) << args << ": " << r.out;
+        std::string err = slurp((dir / "err.txt").string());
+        EXPECT_EQ(err.rfind("darock: cannot write", 0), 0u) << args << ": " << err;
+    }
+}
+
+// Files that are no array data: the report and the picture refuse them, naming the line.
+TEST_F(CliE2E, RefusedFilesNameTheLine) {
+    std::ofstream(dir / "README.md", std::ios::binary) << "# darock\n\nA program.\n";
+    std::ofstream(dir / "huge1.dat", std::ios::binary)
+        << "Huge\r\n1\r\n1\r\n1e300\r\n0\r\n0\r\n0\r\n0\r\n45\r\n100\r\n0\r\n";
+    struct Case {
+        std::string args, err;
+    };
+    const Case cases[] = {
+        {"report README.md",
+         "darock: README.md: not a valid array data file (line 2, tower count: no number)\n"},
+        {"pattern huge1.dat --svg h.svg",
+         "darock: huge1.dat: not a valid array data file (line 4, field ratio of tower 1: "
+         "outside -100 to 100)\n"},
+    };
+    for (const auto& c : cases) {
+        CommandResult r = darock(c.args + " </dev/null");
+        EXPECT_EQ(r.out, c.err + "status=1\n") << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir / "h.svg"));
+}
+
 TEST_F(CliE2E, FileNamedAtStartIsLoaded) {
     if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
     Tmux t(80, 25, {DAROCK_BINARY, "site.dat"}, dir.string(), {"TERM=xterm-256color"});

@@ -1,10 +1,14 @@
 // The real binary in a real terminal: type an array in, save it, clear, load it back, dump
 // the screen; then look at the screen and at both files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +130,79 @@ TEST(FilesE2E, EnterSaveClearLoadAndDump) {
     int n = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path)) ++n;
     EXPECT_EQ(n, 2);
+}
+
+}  // namespace
+}  // namespace darock::e2e
+
+namespace darock::e2e {
+namespace {
+
+// Two different arrays: the file on disk before each round, and what the program saves.
+const char* const kOldFile = "Kill test old\r\n 0\r\n 0\r\n";
+const char* const kNewFile =
+    "Kill test new\r\n 1\r\n 1\r\n 1.000\r\n   0.0\r\n   0.0\r\n   0.0\r\n 0\r\n"
+    "  45.0\r\n100.00\r\n 0\r\n";
+
+// The real program saving in a loop, killed with SIGKILL at moments spread over the saves:
+// the file is always the old one or the new one, whole; whatever a kill leaves behind is
+// gone after the next save.
+TEST(FilesE2E, KilledWhileSavingTheFileIsOldOrNew) {
+    if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
+    TempDir dir;
+    const std::string out = dir / "out.dat";
+    testing::spit(dir / "new.dat", kNewFile);
+    Tmux t(80, 25, {"sleep", "60"}, dir.path.string(), {"TERM=xterm-256color"});
+    auto start = [&] {
+        run_command(t.tmux_args({"respawn-pane", "-k", "-c", dir.path.string(), "env",
+                                 "TERM=xterm-256color", DAROCK_BINARY, "new.dat"}));
+    };
+    // The Files menu drops keys typed ahead while a save runs, so the saves are typed one
+    // by one, each "3", the name and Enter; the kill follows the last of them at once or a
+    // little later, so that it lands before, during and after that save.
+    const int kKills = 100;
+    int torn = 0, saved_new = 0;
+    std::set<std::string> left_after_kill;  // names other than the two files, after a kill
+    for (int i = 0; i < kKills; ++i) {
+        testing::spit(out, kOldFile);
+        start();
+        ASSERT_TRUE(t.wait_for("Kill test new")) << "round " << i;
+        ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P")) << "round " << i;
+        t.type("F");
+        ASSERT_TRUE(t.wait_row(25, "PRESS: <1> Save_scrn")) << "round " << i;
+        for (int k = 0; k <= i % 4; ++k) t.type("3out.dat\r");
+        usleep(static_cast<useconds_t>(150 * (i % 13)));
+        int pid = t.pane_pid();
+        ASSERT_GT(pid, 0);
+        kill(pid, SIGKILL);
+        ASSERT_NE(t.wait_exit(), -1) << "round " << i << ": still running after SIGKILL";
+        std::string got = testing::slurp(out);
+        if (got == kNewFile) ++saved_new;
+        if (got != kOldFile && got != kNewFile) ++torn;
+        for (auto& e : fs::directory_iterator(dir.path)) {
+            std::string n = e.path().filename().string();
+            if (n != "out.dat" && n != "new.dat") left_after_kill.insert(n);
+        }
+    }
+    EXPECT_EQ(torn, 0) << "of " << kKills << " kills";
+    EXPECT_GT(saved_new, 0);  // some saves got through before their kill
+
+    // The next save removes what the kills left.
+    start();
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("F");
+    ASSERT_TRUE(t.wait_row(25, "PRESS: <1> Save_scrn"));
+    t.type("3out.dat\r");
+    ASSERT_TRUE(t.wait_for("File Name : out.dat"));
+    std::string left;
+    for (auto& e : fs::directory_iterator(dir.path)) {
+        std::string n = e.path().filename().string();
+        if (n != "out.dat" && n != "new.dat") left += n + " ";
+    }
+    EXPECT_EQ(left, "") << left_after_kill.size() << " names seen right after the kills";
+    EXPECT_EQ(testing::slurp(out), kNewFile);
+    std::printf("[ kills: %d, new file in %d, names left right after a kill: %zu ]\n", kKills,
+                saved_new, left_after_kill.size());
 }
 
 }  // namespace

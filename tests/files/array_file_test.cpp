@@ -21,6 +21,13 @@ std::string join_crlf(const std::vector<std::string>& lines) {
     return s;
 }
 
+// n lines that each hold the number 0.
+std::string zeros(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "0\n";
+    return s;
+}
+
 std::string padded57(const std::string& s) {
     return s + std::string(57 - s.size(), ' ');
 }
@@ -201,9 +208,6 @@ TEST(ArrayFileParse, LenientReadingOfNumbersAndFlags) {
         double value;  // the value or flag the line gives
     };
     const Case cases[] = {
-        {3, "", 0.0},  // a line without a number reads as 0
-        {3, "   ", 0.0},
-        {3, "abc", 0.0},
         {3, "\t  2.5", 2.5},    // leading blanks and tabs skipped
         {3, "2.5 volts", 2.5},  // read by its leading number
         {3, "+.5", 0.5},
@@ -211,13 +215,18 @@ TEST(ArrayFileParse, LenientReadingOfNumbersAndFlags) {
         {3, "1e1", 10.0},
         {3, "1e", 1.0},  // an exponent letter without digits ends it
         {3, "2.5e-1x", 0.25},
-        {3, "12345.678", 12345.678},  // no range tests
+        {3, "99.999", 99.999},  // no range tests of data entry (up to 10): the bounds
+        {3, "100", 100.0},      // are far outside them
+        {3, "-100", -100.0},
         {3, "-3", -3.0},
-        {3, "0x10", 0.0},  // no hex: the number is the 0 before the x
-        {3, "inf", 0.0},   // no infinities or NaNs: no number at all
-        {3, "nan", 0.0},
+        {3, "0x10", 0.0},                            // no hex: the number is the 0 before the x
         {3, std::string(5000, ' ') + "7.25", 7.25},  // a numeric line of any length
-        {3, "1" + std::string(300, '0') + ".0", 1e300},
+        {3, "0." + std::string(300, '0') + "1", 1e-301},
+        {4, "-3600", -3600.0},
+        {6, "3600.0", 3600.0},
+        {8, "-3600", -3600.0},
+        {9, "1e6", 1e6},
+        {9, "-1000000", -1e6},
         {9, "1e-400", 0.0},  // underflows to 0
         {7, "15", 15},
         {7, "256", 0},  // flags: the low 8 bits of the number
@@ -225,7 +234,6 @@ TEST(ArrayFileParse, LenientReadingOfNumbersAndFlags) {
         {7, "-1", 255},
         {7, "+3", 3},
         {7, "3.9", 3},
-        {7, "x", 0},
         {7, "100000000000000000000000000000001", 1},  // 10^32 + 1: 10^32 is a multiple of 256
         {10, "4294967298", 2},                        // 2^32 + 2
     };
@@ -236,13 +244,25 @@ TEST(ArrayFileParse, LenientReadingOfNumbersAndFlags) {
         ASSERT_TRUE(p.data) << "line " << c.line << " '" << c.text.substr(0, 40)
                             << "': " << describe(p.error);
         const ArrayFileData& d = *p.data;
-        double got = c.line == 3   ? d.fld[1]
-                     : c.line == 7 ? d.da_dat[1]
-                     : c.line == 9 ? d.mp_fld[1]
-                                   : d.mp_dat[1];
-        EXPECT_EQ(got, c.value) << "line " << c.line << " '" << c.text.substr(0, 40) << "'";
-        EXPECT_EQ(d.ph[1], 10.0);  // the neighbours are untouched
-        EXPECT_EQ(d.mp_az[1], 40.0);
+        const double got[] = {0,
+                              0,
+                              0,
+                              d.fld[1],
+                              d.ph[1],
+                              d.az[1],
+                              d.sp[1],
+                              double(d.da_dat[1]),
+                              d.mp_az[1],
+                              d.mp_fld[1],
+                              double(d.mp_dat[1])};
+        EXPECT_EQ(got[c.line], c.value) << "line " << c.line << " '" << c.text.substr(0, 40) << "'";
+        // The neighbours are untouched.
+        if (c.line != 4) {
+            EXPECT_EQ(d.ph[1], 10.0);
+        }
+        if (c.line != 8) {
+            EXPECT_EQ(d.mp_az[1], 40.0);
+        }
     }
 }
 
@@ -259,8 +279,8 @@ TEST(ArrayFileParse, CountsAndLocationLine) {
         {s57 + "XYZ\n0\n0\n", s57, 0, 0},          // over 57: first 57, next line is T
         {s57 + std::string(1000, 'Q') + "\n0\n0\n", s57, 0, 0},
         {"Caf\xe9\n0\n0\n", "Caf\xe9", 0, 0},  // bytes above 127 are text
-        {"x\n\n\n", "x", 0, 0},                // counts without numbers read 0
-        {"x\n 6 towers\n10\n" + std::string(30 + 30, '\n'), "x", 6, 10},
+        {"x\n 6 towers\n10\n" + zeros(30 + 30), "x", 6, 10},
+        {"x\n\t1 tower\n0 MPs\n1\n2\n3\n4\n5\n", "x", 1, 0},
         {"x\n+0\n-0\n", "x", 0, 0},
     };
     for (const auto& c : cases) {
@@ -291,10 +311,10 @@ TEST(ArrayFileParse, RefusesWhatIsNoArrayDataFile) {
          ArrayFileError::kTooShort},
         {"tower flags missing", join({kTwoByOne.begin(), kTwoByOne.begin() + 11}, "\r\n"),
          ArrayFileError::kTooShort},
-        {"7 towers", "x\n7\n0\n" + std::string(35, '\n'), ArrayFileError::kBadTowerCount},
+        {"7 towers", "x\n7\n0\n" + zeros(35), ArrayFileError::kBadTowerCount},
         {"-1 towers", "x\n-1\n0\n", ArrayFileError::kBadTowerCount},
         {"huge tower count", "x\n99999999999999999999\n0\n", ArrayFileError::kBadTowerCount},
-        {"11 MPs", "x\n0\n11\n" + std::string(33, '\n'), ArrayFileError::kBadMpCount},
+        {"11 MPs", "x\n0\n11\n" + zeros(33), ArrayFileError::kBadMpCount},
         {"-3 MPs", "x\n0\n-3\n", ArrayFileError::kBadMpCount},
         {"NUL in a value", std::string("x\n1\n0\n1.0\0\n0\n0\n0\n0\n", 19),
          ArrayFileError::kNotText},
@@ -306,7 +326,12 @@ TEST(ArrayFileParse, RefusesWhatIsNoArrayDataFile) {
         {"tab in the location", "Hill\tTop\n0\n0\n", ArrayFileError::kNotText},
         {"bell in a flag", "x\n1\n0\n1\n1\n1\n1\n\a\n", ArrayFileError::kNotText},
         {"Ctrl-Z not at the end", "x\n0\n\x1a\n0\n", ArrayFileError::kNotText},
-        {"number beyond a double", "x\n1\n0\n1e400\n0\n0\n0\n0\n", ArrayFileError::kBadNumber},
+        {"number beyond a double", "x\n1\n0\n1e400\n0\n0\n0\n0\n", ArrayFileError::kOutOfBounds},
+        {"a text file", "# darock\n\nA full-screen program.\n", ArrayFileError::kNoNumber},
+        {"a password file",
+         "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+         "bin:x:2:2:bin:/bin:/usr/sbin/nologin\n",
+         ArrayFileError::kNoNumber},
         {"over the size limit", "x\n0\n0\n" + std::string(kMaxArrayFileBytes, ' '),
          ArrayFileError::kTooLarge},
     };
@@ -315,6 +340,99 @@ TEST(ArrayFileParse, RefusesWhatIsNoArrayDataFile) {
         EXPECT_FALSE(p.data) << c.name;
         EXPECT_EQ(p.error, c.error) << c.name << ": got " << describe(p.error);
     }
+}
+
+// One tower, one MP, one line replaced: each line where the layout has a number refuses a
+// line without one, and each value refuses what lies beyond its bound; the reason names
+// the line and what belongs there.
+TEST(ArrayFileParse, EveryNumberLineNeedsANumberWithinItsBounds) {
+    // Lines (1-based): 1 location, 2 T, 3 M, 4 fld, 5 ph, 6 az, 7 sp, 8 tower flags,
+    // 9 MP azimuth, 10 MP field, 11 MP flags.
+    const std::vector<std::string> base = {"Site", "1", "1",    "1.0",  "10.0", "20.0",
+                                           "30.0", "0", "40.0", "50.0", "0"};
+    struct Case {
+        int line;
+        std::string text;
+        ArrayFileError error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {2, "", ArrayFileError::kNoNumber, "line 2, tower count: no number"},
+        {3, "ten", ArrayFileError::kNoNumber, "line 3, monitoring point count: no number"},
+        {3, "-", ArrayFileError::kNoNumber, "line 3, monitoring point count: no number"},
+        {4, "", ArrayFileError::kNoNumber, "line 4, field ratio of tower 1: no number"},
+        {4, "   ", ArrayFileError::kNoNumber, "line 4, field ratio of tower 1: no number"},
+        {4, "abc", ArrayFileError::kNoNumber, "line 4, field ratio of tower 1: no number"},
+        {4, "inf", ArrayFileError::kNoNumber, "line 4, field ratio of tower 1: no number"},
+        {4, "nan", ArrayFileError::kNoNumber, "line 4, field ratio of tower 1: no number"},
+        {4, ".", ArrayFileError::kNoNumber, "line 4, field ratio of tower 1: no number"},
+        {4, "100.001", ArrayFileError::kOutOfBounds,
+         "line 4, field ratio of tower 1: outside -100 to 100"},
+        {4, "-1e300", ArrayFileError::kOutOfBounds,
+         "line 4, field ratio of tower 1: outside -100 to 100"},
+        {4, "1" + std::string(400, '0'), ArrayFileError::kOutOfBounds,
+         "line 4, field ratio of tower 1: outside -100 to 100"},
+        {5, "3600.1", ArrayFileError::kOutOfBounds,
+         "line 5, phase of tower 1: outside -3600 to 3600"},
+        {6, "x", ArrayFileError::kNoNumber, "line 6, azimuth of tower 1: no number"},
+        {7, "-1e4", ArrayFileError::kOutOfBounds,
+         "line 7, spacing of tower 1: outside -3600 to 3600"},
+        {8, "", ArrayFileError::kNoNumber, "line 8, flags of tower 1: no number"},
+        {9, "1e300", ArrayFileError::kOutOfBounds,
+         "line 9, azimuth of MP 1: outside -3600 to 3600"},
+        {10, "1000000.1", ArrayFileError::kOutOfBounds,
+         "line 10, field of MP 1: outside -1000000 to 1000000"},
+        {10, "mV/m", ArrayFileError::kNoNumber, "line 10, field of MP 1: no number"},
+        {11, "none", ArrayFileError::kNoNumber, "line 11, flags of MP 1: no number"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = base;
+        lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+        ArrayFileParse p = parse_array_file(join(lines, "\r\n"));
+        EXPECT_FALSE(p.data) << "line " << c.line << " '" << c.text.substr(0, 20) << "'";
+        EXPECT_EQ(p.error, c.error) << "line " << c.line << " '" << c.text.substr(0, 20) << "'";
+        EXPECT_EQ(p.line, c.line) << c.text.substr(0, 20);
+        EXPECT_EQ(describe(p), c.reason) << "line " << c.line;
+    }
+    // Faults of the whole file, and a control byte on its line.
+    EXPECT_EQ(describe(parse_array_file("x\n2\n0\n1\n")),
+              "4 of 13 lines: ends before the lines its counts call for");
+    EXPECT_EQ(describe(parse_array_file("x\n0\n19\n")),
+              "line 3: monitoring point count not 0 to 10");
+    EXPECT_EQ(describe(parse_array_file(std::string("x\n1\n0\n1\0\n", 10))),
+              "line 4: not a text file");
+}
+
+// Every file the program writes loads again: values at the edges of the entry ranges and
+// a missing value's 0.0, flags of any byte, a location of 57 characters. The load gives
+// the same data, and a second save the same bytes.
+TEST(ArrayFileRoundTrip, EveryFileThatSaveWritesLoadsToTheSameBytes) {
+    ArrayState st;
+    set_location(st, std::string(57, '~'));
+    st.towers = 6;
+    st.mps = 10;
+    const double fld[] = {0, 10.0, 0.001, 0.0, 9.9999, 5.5, 1.0};
+    const double ph[] = {0, -180.0, 180.0, 0.0, -0.04, 179.96, 12.3};
+    const double az[] = {0, 0.0, 360.0, 359.99, 0.0, 180.0, 90.0};
+    const double sp[] = {0, -720.0, 720.0, 0.0, 719.96, -0.04, 90.0};
+    for (int t = 1; t <= 6; ++t) {
+        st.fld[t] = fld[t], st.ph[t] = ph[t], st.az[t] = az[t], st.sp[t] = sp[t];
+        st.da_dat[t] = static_cast<uint8_t>(t * 51);  // 51 .. 255 after 255 wraps: any byte
+    }
+    for (int m = 1; m <= 10; ++m) {
+        st.mp_az[m] = m == 10 ? 360.0 : 36.0 * m - 0.05;
+        st.mp_fld[m] = m == 1 ? 9999.9 : (m == 2 ? 0.0 : 0.1 * m + 0.005);
+        st.mp_dat[m] = static_cast<uint8_t>(m % 4);
+    }
+    std::string once = format_array_file(st);
+    ArrayFileParse p = parse_array_file(once);
+    ASSERT_TRUE(p.data) << describe(p);
+    ArrayState back;
+    apply_array_file(back, *p.data);
+    EXPECT_EQ(format_array_file(back), once);
+    ArrayFileParse again = parse_array_file(format_array_file(back));
+    ASSERT_TRUE(again.data);
+    EXPECT_EQ(*again.data, *p.data);
 }
 
 TEST(ArrayFileRoundTrip, SaveThenLoadGivesBackTheDataAtTheWrittenPrecision) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "files/file_io.h"
 #include "model/layout.h"
 #include "support/harness.h"
 #include "support/temp_files.h"
@@ -349,6 +350,19 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
          "", kNotValidMsg},
         {"empty", "", "", kNotValidMsg},
+        // Text, but no array: a line where a count or a value belongs holds no number.
+        {"a README", "# darock\n\nA full-screen program for the engineer.\n", "", kNotValidMsg},
+        {"a password file",
+         "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n", "",
+         kNotValidMsg},
+        {"a blank value line", "x\n1\n0\n1.0\n\n0\n0\n0\n", "", kNotValidMsg},
+        // A value far outside anything an array holds.
+        {"field ratio 1e300", "Huge\r\n1\r\n1\r\n1e300\r\n0\r\n0\r\n0\r\n0\r\n45\r\n100\r\n0\r\n",
+         "", kNotValidMsg},
+        {"MP field 1e300",
+         "MPbig\r\n2\r\n1\r\n1\r\n1\r\n0\r\n90\r\n0\r\n0\r\n90\r\n90\r\n0\r\n0\r\n45\r\n1e300\r\n0"
+         "\r\n",
+         "", kNotValidMsg},
         {"a directory", "", "sub", kNotValidMsg},
         {"a device", "", "/dev/zero", kNotValidMsg},
         {"no such file", "", "nope.dat", kCannotOpenMsg},
@@ -370,12 +384,10 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
         h.be.type("\r");
         ASSERT_TRUE(h.run_routine(files)) << c.what;
 
-        // fname holds the name just typed; nothing else of the state has changed.
-        std::string typed = name;
-        typed.resize(35, ' ');
-        EXPECT_EQ(std::string(h.st.fname), typed) << c.what;
-        std::memcpy(before.fname, h.st.fname, sizeof before.fname);
+        // Nothing of the state has changed, fname included: it still names the file
+        // loaded before.
         EXPECT_TRUE(h.st == before) << c.what << ": the array state changed";
+        EXPECT_EQ(typed_name(h.st.fname), dir / "pre.dat") << c.what;
         for (int y = 1; y <= 24; ++y)
             EXPECT_EQ(h.screen().cells()[y - 1], screen_before[y - 1])
                 << c.what << ": row " << y << " changed";
@@ -387,37 +399,60 @@ TEST(LoadData, RefusedFilesChangeNeitherStateNorScreen) {
     }
 }
 
-TEST(LoadData, AnEmptyNameStillRetakesTheReferencesAndRecalculates) {
-    TempDir dir;
-    Harness h;
-    preload(h, dir, complete_file("\n"));
-    ArrayState before = h.st;
-    h.st.delta_fld[1] = 1.25;  // adjusted in increment mode, cells showing that
-    h.app.con.gotoxy(mp_x(1), kVectorRow);
-    h.app.con.puts("1.2345");
-    h.be.type("2").type("\r").type("\r");
-    ASSERT_TRUE(h.run_routine(files));
-    EXPECT_EQ(h.st.delta_fld[1], 1.0);
-    EXPECT_EQ(h.text(mp_x(1), kVectorRow, 6), "1.0000");
-    EXPECT_EQ(h.be.bells(), 1);  // the beep of the empty name
-    EXPECT_EQ(h.st.towers, before.towers);
-    EXPECT_EQ(h.st.fname[0], ' ');
+// Three steps up of tower 1's field in increment mode, then a load that does not happen:
+// the adjustments and references in force stay, and so does what the screen shows.
+TEST(LoadData, ARefusedOrAbandonedLoadKeepsAdjustmentsAndReferences) {
+    struct Case {
+        const char* what;
+        std::string name;  // typed at the load prompt; "" leaves it empty
+    };
+    const Case cases[] = {
+        {"no such file", "nonexist.dat"},
+        {"no name", ""},
+        {"a text file", "README.md"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        spit(dir / "good.dat", complete_file("\r\n"));
+        spit(dir / "README.md", "# darock\n\nA program.\n");
+        Harness h;
+        h.be.type("F").type("2").type(dir / "good.dat").type("\r").type("\r");
+        h.be.type("I").type("F").ext(kUp).ext(kUp).ext(kUp).type("\r");
+        ArrayState before;
+        screen_type screen_before{};
+        h.be.then([&] {
+            before = h.st;
+            screen_before = h.screen().cells();
+        });
+        h.be.type("F").type("2");
+        if (!c.name.empty()) h.be.type(c.name[0] == '/' ? c.name : dir / c.name);
+        h.be.type("\r").type("\r");
+        h.run();
+        // 1.0 + 3 * 0.01, the three steps, as the cell shows it.
+        EXPECT_NEAR(h.st.delta_fld[1], 1.03, 1e-12) << c.what;
+        EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "   1.030") << c.what;
+        EXPECT_TRUE(h.st == before) << c.what << ": the array state changed";
+        for (int y = 1; y <= 24; ++y)
+            EXPECT_EQ(h.screen().cells()[y - 1], screen_before[y - 1])
+                << c.what << ": row " << y << " changed";
+    }
 }
 
 TEST(LoadData, ValuesShowAsStoredAndLongOnesStayInTheirCells) {
     TempDir dir;
     Harness h;
     preload(h, dir, full_file());
-    // Tower 1: field ratio 0.0 flagged missing (bit 1), a phase far out of any range;
-    // MP 1: an azimuth too long for its cell. A location line of 70 characters.
+    // Tower 1: field ratio 0.0 flagged missing (bit 1), a phase far out of the entry
+    // range, at the load's bound; MP 1: an azimuth too long for its cell. A location line
+    // of 70 characters.
     std::string loc(70, 'Z');
-    spit(dir / "odd.dat", loc + "\n1\n1\n0.0\n-12345.6\n0\n0\n1\n-1000\n50\n0\n");
+    spit(dir / "odd.dat", loc + "\n1\n1\n0.0\n-3600\n0\n0\n1\n-1000\n50\n0\n");
     load(h, dir / "odd.dat");
     h.be.type("\r");
     ASSERT_TRUE(h.run_routine(files));
     EXPECT_EQ(std::string(h.st.location), std::string(57, 'Z'));
     EXPECT_EQ(h.text(13, 3, 58), std::string(57, 'Z') + " ");
-    EXPECT_EQ(h.st.ph[1], -12345.6);
+    EXPECT_EQ(h.st.ph[1], -3600.0);
     EXPECT_EQ(h.st.da_dat[1], 1);
     // The flagged field ratio is missing: a blank cell, not its stored 0.000.
     EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "        ");
@@ -456,8 +491,8 @@ TEST(LoadFromPath, RelativeNamesPathsAndLongNames) {
     EXPECT_TRUE(lng);
     EXPECT_EQ(std::string(h.st.location), "Long");
     EXPECT_FALSE(missing);
-    EXPECT_EQ(std::string(h.st.fname), std::string("nothing.dat") + std::string(24, ' '));
-    EXPECT_EQ(h.text(13, 2, 35), long_rel.substr(0, 35));  // row 2 names the last load
+    EXPECT_EQ(typed_name(h.st.fname), long_rel.substr(0, 35));  // the last file loaded
+    EXPECT_EQ(h.text(13, 2, 35), long_rel.substr(0, 35));       // row 2 names the last load
 }
 
 TEST(SaveThenLoad, TheMenuGivesBackWhatItSaved) {

@@ -49,6 +49,27 @@ TEST(Cli, HelpAndVersionGoToStdoutWithStatusZero) {
     EXPECT_EQ(v.out.rfind("darock ", 0), 0u);
 }
 
+// A standard output that takes nothing (a full disk): exit 1 with the reason on stderr.
+TEST(Cli, HelpAndVersionThatCannotBeWrittenFail) {
+    for (std::string arg : {"--help", "--version"}) {
+        FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        char* err_buf = nullptr;
+        size_t err_len = 0;
+        FILE* err = open_memstream(&err_buf, &err_len);
+        std::string prog = "darock";
+        char* argv[] = {prog.data(), arg.data()};
+        CliResult r = parse_cli(2, argv, full, err);
+        std::fclose(full);
+        std::fclose(err);
+        std::string e = err_buf;
+        std::free(err_buf);
+        EXPECT_TRUE(r.exit_now) << arg;
+        EXPECT_EQ(r.status, 1) << arg;
+        EXPECT_EQ(e, "darock: cannot write to standard output\n") << arg;
+    }
+}
+
 TEST(Cli, UnknownArgumentIsAUsageError) {
     Outcome o = parse({"--frobnicate"});
     EXPECT_TRUE(o.result.exit_now);
