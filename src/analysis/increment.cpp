@@ -20,22 +20,24 @@ void mark(App& app, int ch) {
     int t = st.tower;
     int x = tower_x(t);
     if (ch == kIncrField) {
-        con.gotoxy(x, kFldRow);
-        con.puts(cell_text("  %6.3f", st.fld[t] * st.delta_fld[t], kTowerCellWidth));
+        con.text_at(x, kFldRow, cell_text("  %6.3f", st.fld[t] * st.delta_fld[t], kTowerCellWidth));
         con.do_blink(x + 1, kFldRow, kTowerCellWidth);
     } else if (ch == kIncrPhase) {
-        con.gotoxy(x, kPhRow);
-        con.puts(cell_text("  %6.1f", st.ph[t] + st.delta_ph[t], kTowerCellWidth));
+        con.text_at(x, kPhRow, cell_text("  %6.1f", st.ph[t] + st.delta_ph[t], kTowerCellWidth));
+        con.do_blink(x + 1, kPhRow, kTowerCellWidth);
+    } else if (t <= st.towers) {
+        // No quantity chosen yet: both cells of the selected tower blink, so the
+        // selection shows before F or P.
+        con.do_blink(x + 1, kFldRow, kTowerCellWidth);
         con.do_blink(x + 1, kPhRow, kTowerCellWidth);
     }
+    if (t <= st.towers) step_look(app, t);
 }
 
 void un_mark(App& app, int ch) {
     int x = tower_x(app.st.tower);
-    if (ch == kIncrField)
-        app.con.un_blink(x + 1, kFldRow, kTowerCellWidth);
-    else if (ch == kIncrPhase)
-        app.con.un_blink(x + 1, kPhRow, kTowerCellWidth);
+    if (ch == kIncrField || ch == kIncrNone) app.con.un_blink(x + 1, kFldRow, kTowerCellWidth);
+    if (ch == kIncrPhase || ch == kIncrNone) app.con.un_blink(x + 1, kPhRow, kTowerCellWidth);
 }
 
 void incr(App& app, int incr, int ch_mod) {
@@ -61,6 +63,7 @@ void increment(App& app) {
     int quantity = kIncrNone;
     con.clr_cmd_line();
     con.rev_printf(kIncrPrompt);
+    mark(app, kIncrNone);
     for (;;) {
         con.gotoxy(kIncrKeyCol, kCmdRow);
         // Keys typed during the last recalculation (and its message pauses) are dropped,

@@ -28,7 +28,9 @@ void incr(App& app, int incr, int ch_mod);
 // increment keeps the selection within 1 to towers.
 void move(App& app, int incr, int ch_cmd);
 // Prints the selected tower's effective field ratio (70) or phase (80) in its cell and
-// makes the cell blink; un_mark stops the blinking. Other codes do nothing.
+// makes the cell blink; kIncrNone (no quantity chosen yet) makes both cells blink without
+// printing. un_mark stops the blinking of the same cells. The stepped look of the
+// tower's cells is renewed either way.
 void mark(App& app, int ch);
 void un_mark(App& app, int ch);
 

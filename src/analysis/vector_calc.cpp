@@ -1,5 +1,6 @@
 #include "analysis/vector_calc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/cell_text.h"
@@ -22,7 +23,7 @@ void missing_message(App& app, int col, const char* msg) {
     con.clreol();
     con.gotoxy(col, kMessageRow);
     con.rev_printf(msg);
-    con.delay(kMessagePauseMs);
+    con.message_wait();
     con.gotoxy(1, kMessageRow);
     con.clreol();
 }
@@ -31,6 +32,17 @@ void missing_message(App& app, int col, const char* msg) {
 
 double resultant(const ArrayState& st, int m) {
     return resultant_toward(st, st.mp_az[m], true);
+}
+
+double pattern_peak(const ArrayState& st) {
+    double peak = 0.0;
+    for (int b = 0; b < 360; ++b) peak = std::max(peak, resultant_toward(st, b, true));
+    for (int m = 1; m <= st.mps; ++m) peak = std::max(peak, resultant(st, m));
+    return peak;
+}
+
+double unless_null(double field, double peak) {
+    return field < kNullShare * peak ? 0.0 : field;
 }
 
 int test_twr(App& app, int t) {
@@ -64,25 +76,25 @@ double vector(App& app, int ii) {
 void calc_mp(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
+    const int bad_tower = first_incomplete_tower(st);
+    if (bad_tower != 0 && st.mps > 0) test_twr(app, bad_tower);
     for (int m = 1; m <= st.mps; ++m) {
         int k = test_mp(app, m);
-        double v = vector(app, m);
+        double v = bad_tower != 0 ? 0.0 : resultant(st, m);
         int x = mp_x(m);
-        // A reference of 0.0 (taken before the towers were complete) gives no ratio: the
-        // point is shown like one without a vector until the next reference is taken.
+        // A reference of 0.0 (taken before the towers were complete, or a null) gives no
+        // ratio: the point is shown like one without a vector until the next reference.
         if (v > 0.0 && k == m && st.e_fld[m] > 0.0) {
             double r = v / st.e_fld[m];
             double scaled = st.mp_fld[m] * r;
             con.gotoxy(x, kMpFldRow);
             // The limits are tested on the unrounded values.
             con.puts(scaled > 9999.9 ? kOverText : cell_text("%6.1f", scaled, kMpCellWidth));
-            con.gotoxy(x, kVectorRow);
-            con.puts(r > 9.9999 ? kOverText : cell_text("%6.4f", r, kMpCellWidth));
+            con.text_at(x, kVectorRow,
+                        r > 9.9999 ? kOverText : cell_text("%6.4f", r, kMpCellWidth));
         } else {
-            con.gotoxy(x, kMpFldRow);
-            con.puts(cell_text("%6.1f", st.mp_fld[m], kMpCellWidth));
-            con.gotoxy(x, kVectorRow);
-            con.puts("      ");
+            con.text_at(x, kMpFldRow, cell_text("%6.1f", st.mp_fld[m], kMpCellWidth));
+            con.text_at(x, kVectorRow, "      ");
         }
     }
 }
@@ -96,8 +108,15 @@ void reset_delta(App& app) {
 }
 
 void ref_mp(App& app) {
+    ArrayState& st = app.st;
     reset_delta(app);
-    for (int m = 1; m <= app.st.mps; ++m) app.st.e_fld[m] = vector(app, m);
+    // No adjustment is in force any more: no cell keeps the stepped look.
+    for (int t = 1; t <= st.towers; ++t) step_look(app, t);
+    const int bad_tower = first_incomplete_tower(st);
+    if (bad_tower != 0 && st.mps > 0) test_twr(app, bad_tower);
+    const double peak = bad_tower != 0 ? 0.0 : pattern_peak(st);
+    for (int m = 1; m <= st.mps; ++m)
+        st.e_fld[m] = bad_tower != 0 ? 0.0 : unless_null(resultant(st, m), peak);
 }
 
 void re_mark(App& app) {
@@ -115,7 +134,33 @@ void re_mark(App& app) {
     for (int t = 1; t <= st.towers; ++t) {
         redraw(t, kFldRow, " %6.3f", st.fld[t] * st.delta_fld[t]);
         redraw(t, kPhRow, " %6.1f", st.ph[t] + st.delta_ph[t]);
+        step_look(app, t);
     }
+}
+
+// Steps are added one at a time, so n up and n down may leave a rounding error instead of
+// the neutral value: that is no adjustment.
+bool field_stepped(const ArrayState& st, int t) {
+    return std::fabs(st.delta_fld[t] - 1.0) > 1e-9;
+}
+bool phase_stepped(const ArrayState& st, int t) {
+    return std::fabs(st.delta_ph[t]) > 1e-9;
+}
+
+void step_look(App& app, int t) {
+    Console& con = app.con;
+    const int x = tower_x(t) + 1;
+    // Only the reverse-video cells of a shown value take the look: a blank normal cell
+    // beside them stays as it is.
+    auto look = [&](int row, bool stepped) {
+        for (int i = 0; i < kTowerCellWidth; ++i) {
+            Cell& c = con.screen().at(x + i, row);
+            if ((c.attr & kReverse) == 0) continue;
+            c.attr = static_cast<uint8_t>(stepped ? c.attr | kIntensBit : c.attr & ~kIntensBit);
+        }
+    };
+    look(kFldRow, field_stepped(app.st, t));
+    look(kPhRow, phase_stepped(app.st, t));
 }
 
 }  // namespace darock

@@ -29,6 +29,13 @@ class Backend {
     virtual void present(const Screen& screen) = 0;
     virtual void bell() = 0;
     virtual void delay(int ms) = 0;
+    // A pause that a key ends early: true as soon as a key is waiting (it stays waiting),
+    // false once `ms` have passed without one.
+    virtual bool wait_key(int ms) {
+        if (key_waiting()) return true;
+        delay(ms);
+        return key_waiting();
+    }
     virtual Date today() = 0;
 };
 

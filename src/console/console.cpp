@@ -40,6 +40,12 @@ void Console::putch_attr(uint8_t c) {
     if (screen_.put_attr(c)) backend_.bell();
 }
 
+void Console::text_at(int x, int y, std::string_view text) {
+    gotoxy(x, y);
+    if (x < 1 || x > kCols) return;
+    puts(text.substr(0, static_cast<size_t>(kCols + 1 - x)));
+}
+
 void Console::puts(std::string_view text) {
     for (char c : text) putch_plain(static_cast<uint8_t>(c));
 }
@@ -114,7 +120,12 @@ void Console::pop_scrn() {
 
 void Console::message_pause(std::string_view text) {
     rev_printf(text);
-    delay(kMessagePauseMs);
+    message_wait();
+}
+
+void Console::message_wait() {
+    backend_.present(screen_);
+    if (backend_.wait_key(kMessagePauseMs)) clr_kybrd();
 }
 
 template <typename Change>
@@ -132,13 +143,13 @@ void Console::do_blink(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t a) { return a | kBlinkBit; });
 }
 void Console::un_blink(int x, int y, int length) {
-    attr_run(x, y, length, [](uint8_t a) { return a & 127; });
+    attr_run(x, y, length, [](uint8_t a) { return a & ~kBlinkBit; });
 }
 void Console::do_intens(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t a) { return a | kIntensBit; });
 }
 void Console::un_intens(int x, int y, int length) {
-    attr_run(x, y, length, [](uint8_t a) { return a & 247; });
+    attr_run(x, y, length, [](uint8_t a) { return a & ~kIntensBit; });
 }
 void Console::do_revers(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t) { return kReverse; });
@@ -147,39 +158,52 @@ void Console::un_revers(int x, int y, int length) {
     attr_run(x, y, length, [](uint8_t) { return kNormal; });
 }
 
-void get_kybrd(Console& con, char* inputs, int limit) {
-    int i = 0;
+uint8_t wait_for_keys(Console& con, int key_x, std::string_view closers) {
     for (;;) {
-        // Compared as a signed byte, so codes 128 to 255 are below 32.
-        auto ch = static_cast<signed char>(con.getch());
+        con.gotoxy(key_x, kCmdRow);
+        con.clr_kybrd();
+        uint8_t ch = con.getch();
+        if (ch != kExtended && closers.find(static_cast<char>(ch)) != std::string_view::npos)
+            return ch;
+        if (ch == kExtended && con.kbhit()) con.getch();
+        con.beep();
+    }
+}
+
+bool get_kybrd(Console& con, char* inputs, int limit, EntryChars chars) {
+    std::string typed;
+    for (;;) {
+        uint8_t ch = con.getch();
         if (ch == kEnter) break;
-        if (i == limit) {
-            if (ch == kBackspace) {
-                --i;
+        if (ch == kEsc) return false;
+        if (ch == kBackspace) {
+            if (!typed.empty()) {
+                typed.pop_back();
                 con.puts("\b \b");
-            } else {
-                con.putch_plain(7);
             }
             continue;
         }
-        if (ch == kBackspace) {
-            if (i > 0) {
-                --i;
-                con.puts("\b \b");
-            }
+        // At the limit every other key sounds the bell, the zero byte of an extended key
+        // too (its code then arrives as a key of its own and rings again).
+        if (static_cast<int>(typed.size()) == limit) {
+            con.putch_plain(7);
             continue;
         }
         if (ch == kExtended) {
             con.getch();
             continue;
         }
-        if (ch >= 32) {
-            con.putch_plain(static_cast<uint8_t>(ch));
-            inputs[i++] = ch;
+        // Bytes 128 to 255 are the letters of code page 437 (a typed u with diaeresis
+        // arrives as 0x81); only the location takes them.
+        if (ch >= 32 && (ch < 128 || chars == EntryChars::Cp437)) {
+            con.putch_plain(ch);
+            typed += static_cast<char>(ch);
         }
     }
-    for (; i < limit; ++i) inputs[i] = ' ';
+    typed.resize(static_cast<size_t>(limit), ' ');
+    typed.copy(inputs, typed.size());
     inputs[limit] = '\0';
+    return true;
 }
 
 }  // namespace darock

@@ -40,6 +40,8 @@ class Console {
     void cprintf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void putch_plain(uint8_t c);
     void putch_attr(uint8_t c);
+    // Plain output of `text` from (x, y), cut at the end of the row.
+    void text_at(int x, int y, std::string_view text);
 
     // Keys. getch reads one byte without echo, getche echoes a printable byte at the
     // cursor in the current attribute. Both show the screen before they block.
@@ -60,8 +62,11 @@ class Console {
     void clr_kybrd();
     void push_scrn();
     void pop_scrn();
-    void blink_on() { textattr(static_cast<uint8_t>((attribute() & 112) | 143)); }
-    void blink_off() { textattr(static_cast<uint8_t>((attribute() & 112) | 15)); }
+    // Bright white on the current background, blinking or not.
+    void blink_on() {
+        textattr(static_cast<uint8_t>((attribute() & kBackgroundBits) | kBlinkBit | kBright));
+    }
+    void blink_off() { textattr(static_cast<uint8_t>((attribute() & kBackgroundBits) | kBright)); }
     void black_white() { textattr(kBright); }
     void white_black() { textattr(kReverse); }
 
@@ -72,8 +77,11 @@ class Console {
     void do_revers(int x, int y, int length);
     void un_revers(int x, int y, int length);
 
-    // rev_printf of a message that the user must read, then the 3000 ms pause.
+    // rev_printf of a message that the user must read, then the message wait.
     void message_pause(std::string_view text);
+    // The 3000 ms a message is held, shown first; any key ends it early and is dropped,
+    // like every key typed during it.
+    void message_wait();
 
     // Today's date from the backend.
     Date today() { return backend_.today(); }
@@ -90,9 +98,20 @@ class Console {
 // printf into a std::string, of any length.
 std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The key loop of a full-screen view: the cursor at (key_x, 25), typed-ahead keys
+// dropped, until a key of `closers` is pressed, which is returned. Any other key beeps;
+// an extended key is read whole, so its second code is not taken for a letter.
+uint8_t wait_for_keys(Console& con, int key_x, std::string_view closers);
+
+// What a line entry takes besides ASCII: the location also takes the letters of code page
+// 437 (bytes 128 to 255); numbers and file names take ASCII only.
+enum class EntryChars { Ascii, Cp437 };
+
 // The fixed-width line entry on the command line: up to `limit` printable characters with
-// echo at the cursor and Backspace; `inputs` (at least limit + 1 bytes) comes back as the
-// typed text filled with blanks to `limit`, then a zero byte. Esc has no effect.
-void get_kybrd(Console& con, char* inputs, int limit);
+// echo at the cursor and Backspace; on Enter `inputs` (at least limit + 1 bytes) comes back
+// as the typed text filled with blanks to `limit`, then a zero byte, and the result is
+// true. Esc abandons the entry: false, `inputs` untouched.
+[[nodiscard]] bool get_kybrd(Console& con, char* inputs, int limit,
+                             EntryChars chars = EntryChars::Ascii);
 
 }  // namespace darock

@@ -21,6 +21,7 @@ inline constexpr uint8_t kBright = 15;
 inline constexpr uint8_t kBlue = 1;
 inline constexpr uint8_t kBlinkBit = 128;
 inline constexpr uint8_t kIntensBit = 8;
+inline constexpr uint8_t kBackgroundBits = 112;
 
 struct Cell {
     uint8_t ch = ' ';

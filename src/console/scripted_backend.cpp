@@ -63,4 +63,13 @@ void ScriptedBackend::delay(int ms) {
     while (!script_.empty() && script_.front().at_pause) release_front();
 }
 
+bool ScriptedBackend::wait_key(int ms) {
+    pauses_.push_back(ms);
+    if (!waiting_.empty()) return true;
+    while (!script_.empty() && script_.front().at_pause) release_front();
+    if (!waiting_.empty()) return true;
+    clock_ms_ += ms;
+    return false;
+}
+
 }  // namespace darock

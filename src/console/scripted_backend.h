@@ -42,6 +42,9 @@ class ScriptedBackend : public Backend {
     void present(const Screen& screen) override;
     void bell() override { ++bells_; }
     void delay(int ms) override;
+    // Ended by a key already waiting or by keys scripted to arrive during a pause (at once,
+    // the clock unmoved); otherwise the whole pause passes.
+    bool wait_key(int ms) override;
     Date today() override { return date_; }
 
     // Called with every presented screen (a test may keep the ones it wants).

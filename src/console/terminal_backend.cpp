@@ -2,11 +2,13 @@
 #include "console/terminal_backend.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -355,6 +357,28 @@ void TerminalBackend::delay(int ms) {
     // ends when it would have.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
         impl_->redraw_if_resumed();
+}
+
+// Blocks in poll() on the terminal: a key ends the pause at once; a resize or another
+// signal only wakes it to wait out the rest.
+bool TerminalBackend::wait_key(int ms) {
+    {
+        TerminalWriteGuard guard;
+        refresh();
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (key_waiting()) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) return false;
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        int r = poll(&fd, 1, static_cast<int>(left));
+        if (r == 0) return key_waiting();
+        // A stop during the pause: the screen comes back at the continue.
+        if (r < 0 && errno == EINTR) impl_->redraw_if_resumed();
+    }
 }
 
 Date TerminalBackend::today() {

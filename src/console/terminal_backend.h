@@ -31,6 +31,7 @@ class TerminalBackend : public Backend {
     void present(const Screen& screen) override;
     void bell() override;
     void delay(int ms) override;
+    bool wait_key(int ms) override;
     Date today() override;
 
     // Gives the terminal back now (idempotent); also done by the destructor.

@@ -1,12 +1,13 @@
 #include "entry/mp_entry.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "console/keys.h"
-#include "entry/entry_number.h"
 #include "entry/value_edit.h"
 #include "model/app.h"
 #include "model/layout.h"
+#include "model/number_text.h"
 
 namespace darock {
 
@@ -37,6 +38,7 @@ void edit_mp_value(App& app, int m, const MpValue& mv) {
     if (!read_value(app, cell, mv.cmd_run, mv.prompt, m, v)) return;
     double* table = mv.key == 'A' ? st.mp_az : st.mp_fld;
     table[m] = v;
+    st.changed = true;  // refused too: the old value is gone
     bool accepted = (mv.lo_open ? v > mv.lo : v >= mv.lo) && v <= mv.hi;
     if (accepted) {
         echo_value(app, cell, "%6.1f", v);
@@ -53,24 +55,21 @@ void edit_mp_value(App& app, int m, const MpValue& mv) {
 int mp_no(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
+    // Only the points entered and the next free one can be chosen.
+    const int top = std::min(st.mps + 1, kMaxMps);
     // Unlike the tower number, keys typed ahead are kept here.
     con.clr_cmd_line();
     con.do_revers(1, kCmdRow, 21);
     con.gotoxy(1, kCmdRow);
-    con.printf(kMpNoPrompt, st.mps + 1);
+    con.printf(kMpNoPrompt, top);
     char number[40];
-    get_kybrd(con, number, 10);
-    if (number[0] == ' ') {
+    if (!get_kybrd(con, number, 10)) return 0;
+    long n = 0;
+    if (number[0] == ' ' || !entry_long(number, n) || n < 1 || n > top) {
         con.beep();
         return 0;
     }
-    long n = entry_long(number);
-    // Only the number just past the count opens a new monitoring point.
-    if (n == st.mps + 1 && st.mps < kMaxMps) ++st.mps;
-    if (n < 0 || n > kMaxMps) {
-        con.beep();
-        return 0;
-    }
+    if (n > st.mps) ++st.mps;
     return static_cast<int>(n);
 }
 

@@ -1,12 +1,13 @@
 #include "entry/tower_entry.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "console/keys.h"
-#include "entry/entry_number.h"
 #include "entry/value_edit.h"
 #include "model/app.h"
 #include "model/layout.h"
+#include "model/number_text.h"
 
 namespace darock {
 
@@ -51,6 +52,7 @@ void edit_tower_value(App& app, int t, const TowerValue& tv) {
     if (!read_value(app, cell, tv.cmd_run, tv.prompt, t, v)) return;
     double* table = tower_table(st, tv.key);
     table[t] = v;
+    st.changed = true;  // refused too: the old value is gone
     // Written so that NaN ("nan" is a number to the conversion) is refused.
     bool accepted = (tv.lo_open ? v > tv.lo : v >= tv.lo) && v <= tv.hi;
     if (accepted) {
@@ -69,22 +71,22 @@ void edit_tower_value(App& app, int t, const TowerValue& tv) {
 int tower_no(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
+    // Only the towers entered and the next free one can be chosen.
+    const int top = std::min(st.towers + 1, kMaxTowers);
     con.clr_cmd_line();
     con.clr_kybrd();
     con.do_revers(1, kCmdRow, 24);
     con.gotoxy(1, kCmdRow);
-    con.printf(kTowerNoPrompt, st.towers + 1);
+    con.printf(kTowerNoPrompt, top);
     char number[40];
-    get_kybrd(con, number, 10);
+    if (!get_kybrd(con, number, 10)) return 0;
     if (number[0] == ' ') return 0;
-    long n = entry_long(number);
-    // Any number past the count opens exactly one more tower, even one that is then
-    // refused as out of range.
-    if (n > st.towers && st.towers < kMaxTowers) ++st.towers;
-    if (n < 0 || n > kMaxTowers) {
+    long n = 0;
+    if (!entry_long(number, n) || n < 1 || n > top) {
         con.beep();
         return 0;
     }
+    if (n > st.towers) ++st.towers;
     return static_cast<int>(n);
 }
 

@@ -1,10 +1,11 @@
 #include "entry/value_edit.h"
 
 #include <string>
+#include <vector>
 
 #include "analysis/cell_text.h"
-#include "entry/entry_number.h"
 #include "model/app.h"
+#include "model/number_text.h"
 
 namespace darock {
 
@@ -17,6 +18,9 @@ inline constexpr int kValueLimit = 10;
 bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt, int number,
                 double& value) {
     Console& con = app.con;
+    std::vector<uint8_t> looks;
+    for (int i = 0; i < cell.hl_len; ++i)
+        looks.push_back(con.screen().attr_at(cell.hl_x + i, cell.row));
     con.do_revers(cell.hl_x, cell.row, cell.hl_len);
     con.do_blink(cell.hl_x, cell.row, cell.hl_len);
     con.clr_cmd_line();
@@ -24,27 +28,28 @@ bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt
     con.gotoxy(1, kCmdRow);
     con.printf(prompt, number);
     char buf[20];
-    get_kybrd(con, buf, kValueLimit);
+    bool entered = get_kybrd(con, buf, kValueLimit);
     con.un_blink(cell.hl_x, cell.row, cell.hl_len);
-    // An entry without any number ("x45", "abc") is a typo, not a zero: it is dropped
-    // like an empty one rather than stored as 0.0.
-    if (buf[0] == ' ' || !entry_double(buf, value)) {
-        con.beep();
-        return false;
+    // Esc abandons the entry. An entry without a number ("x45", "abc"), or with more than
+    // a number ("1,5", "1.2abc", "1.5.5"), is a typo, not a value: it is dropped like an
+    // empty one, with a beep. Either way the cell looks as it did before.
+    bool is_number = entered && buf[0] != ' ' && entry_double(buf, value);
+    if (!is_number) {
+        for (int i = 0; i < cell.hl_len; ++i)
+            con.screen().at(cell.hl_x + i, cell.row).attr = looks[static_cast<size_t>(i)];
+        if (entered) con.beep();
     }
-    return true;
+    return is_number;
 }
 
 void echo_value(App& app, const ValueCell& cell, const char* fmt, double value) {
-    app.con.gotoxy(cell.x, cell.row);
-    app.con.puts(cell_text(fmt, value, cell.width));
+    app.con.text_at(cell.x, cell.row, cell_text(fmt, value, cell.width));
 }
 
 void refuse_value(App& app, const ValueCell& cell) {
     Console& con = app.con;
     con.beep();
-    con.gotoxy(cell.x, cell.row);
-    con.puts(std::string(static_cast<size_t>(cell.width), ' '));
+    con.text_at(cell.x, cell.row, std::string(static_cast<size_t>(cell.width), ' '));
     con.un_revers(cell.hl_x, cell.row, cell.hl_len);
 }
 

@@ -16,8 +16,9 @@ struct ValueCell {
 
 // Marks the cell blinking in reverse video, writes `prompt` (formatted with `number`)
 // over a reverse run of `cmd_run` columns of the command line, reads up to 10
-// characters, stops the blinking. True with `value` when the entry starts with a number;
-// false after a beep when it is empty or holds no number at all, with nothing changed.
+// characters, stops the blinking. True with `value` when the entry is a number; false
+// after a beep when it is empty or is not a number alone, and false without a beep on
+// Esc (the cell then looks as before): nothing changed in either case.
 bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt, int number,
                 double& value);
 

@@ -1,7 +1,5 @@
 #include "files/array_file.h"
 
-#include <locale.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "model/number_text.h"
 
 namespace darock {
 
@@ -30,19 +30,11 @@ std::string_view skip_blanks(std::string_view s) {
 }
 
 // The tower and MP counts: an optional sign and the leading digits; nothing without a
-// digit. Saturates far outside any valid count, so that a long run of digits is still
-// refused.
+// digit. Pinned to the long range, so that a long run of digits is still refused.
 std::optional<long> whole_number(std::string_view line) {
-    std::string_view s = skip_blanks(line);
-    bool negative = false;
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i == s.size() || !is_digit(s[i])) return std::nullopt;
-    long n = 0;
-    for (; i < s.size() && is_digit(s[i]); ++i) {
-        if (n < 1000000) n = n * 10 + (s[i] - '0');
-    }
-    return negative ? -n : n;
+    WholeText n = leading_whole(line);
+    if (!n.found) return std::nullopt;
+    return n.value;
 }
 
 // A flag byte: the low 8 bits of the line's whole number, taken exactly however long the
@@ -59,44 +51,13 @@ std::optional<uint8_t> low_8_bits(std::string_view line) {
     return static_cast<uint8_t>(n);
 }
 
-// The leading decimal number of a line, "" when there is none: a sign, digits with at most
-// one point (at least one digit), and an exponent only when digits follow its letter.
-std::string_view decimal_prefix(std::string_view line) {
-    std::string_view s = skip_blanks(line);
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && is_digit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return {};
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && is_digit(s[j])) {
-            while (j < s.size() && is_digit(s[j])) ++j;
-            i = j;
-        }
-    }
-    return s.substr(0, i);
-}
-
-// The "C" locale for strtod_l: the program itself runs under the user's locale (for the
-// terminal's character set), which may want a decimal comma.
-locale_t c_locale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
-// The value of a numeric line: kNoNumber without one, kOutOfBounds when |value| > bound
+// The value of a numeric line, by the shared reader (the leading number, whatever follows
+// it, independent of the locale): kNoNumber without one, kOutOfBounds when |value| > bound
 // (an overflow to infinity included). Underflow reads as the tiny value or 0.
 std::optional<ArrayFileError> real_number(std::string_view line, double bound, double& value) {
-    std::string text(decimal_prefix(line));
-    if (text.empty()) return ArrayFileError::kNoNumber;
-    value = strtod_l(text.c_str(), nullptr, c_locale());
-    // Written so that a NaN, which strtod never gives here, would be refused too.
+    NumberText n = leading_number(line);
+    if (!n.found) return ArrayFileError::kNoNumber;
+    value = n.value;
     if (!(std::fabs(value) <= bound)) return ArrayFileError::kOutOfBounds;
     return std::nullopt;
 }

@@ -113,14 +113,20 @@ void redraw_loaded(App& app) {
 }
 
 // The name entry of save and load: prompt, 35 characters into fname; false when it was
-// left empty (beep), which abandons the command.
-bool ask_fname(App& app, const char* prompt) {
+// left empty (beep) or abandoned with Esc (fname as it was), which abandons the command.
+// The load warns of unsaved changes while its name is typed.
+bool ask_fname(App& app, const char* prompt, bool warn_unsaved) {
     Console& con = app.con;
     con.clr_cmd_line();
     con.rev_printf(prompt);
     con.puts(" ");
-    get_kybrd(con, app.st.fname, kFnameLen);
-    if (app.st.fname[0] == ' ' || app.st.fname[0] == kEsc) {
+    if (warn_unsaved) show_unsaved(app);
+    char typed[kFnameLen + 1];
+    bool entered = get_kybrd(con, typed, kFnameLen);
+    if (warn_unsaved && app.st.changed) clear_unsaved(app);
+    if (!entered) return false;
+    std::memcpy(app.st.fname, typed, sizeof typed);
+    if (app.st.fname[0] == ' ') {
         con.beep();
         return false;
     }
@@ -152,6 +158,7 @@ bool load_from_path(App& app, const char* name) {
     con.clr_cmd_line();
     con.printf(kLoadingMsg, st.fname);
     apply_array_file(st, r.data);
+    st.changed = false;
     redraw_loaded(app);
     con.beep();
     con.clr_cmd_line();
@@ -163,7 +170,7 @@ bool load_data(App& app) {
     // rest of the state, as it was.
     char before[sizeof app.st.fname];
     std::memcpy(before, app.st.fname, sizeof before);
-    bool loaded = ask_fname(app, kLoadPrompt);
+    bool loaded = ask_fname(app, kLoadPrompt, true);
     if (loaded) {
         std::string name = typed_name(app.st.fname);
         std::memcpy(app.st.fname, before, sizeof before);
@@ -176,7 +183,7 @@ bool load_data(App& app) {
 void save_data(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
-    if (!ask_fname(app, kSavePrompt)) return;
+    if (!ask_fname(app, kSavePrompt, false)) return;
     con.clr_cmd_line();
     con.printf(kSavingMsg, st.fname);
     WriteResult w = write_file_safely(typed_name(st.fname), format_array_file(st));
@@ -184,6 +191,7 @@ void save_data(App& app) {
         refuse(con, w == WriteResult::kCannotOpen ? kCannotOpenMsg : kCannotSaveMsg);
         return;
     }
+    st.changed = false;
     // Row 2 names the file only once it really holds the data.
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(st.fname);

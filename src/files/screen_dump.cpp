@@ -28,8 +28,7 @@ void save_scrn_to_disk(App& app) {
     con.clreol();
     con.puts(kDumpPrompt);
     char entry[kDumpEntryLen + 1];
-    get_kybrd(con, entry, kDumpEntryLen);
-    if (entry[0] == ' ' || entry[0] == kEsc) return;
+    if (!get_kybrd(con, entry, kDumpEntryLen) || entry[0] == ' ') return;
     con.gotoxy(1, row);
     con.clreol();
 
@@ -46,7 +45,7 @@ void save_scrn_to_disk(App& app) {
         con.rev_printf(kFileDeviceErrorMsg);
     }
     con.beep();
-    con.delay(kMessagePauseMs);
+    con.message_wait();
 }
 
 }  // namespace darock

@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "info/info_view.h"
 #include "model/app.h"
+#include "model/number_text.h"
 
 namespace darock {
 
@@ -42,7 +43,7 @@ int last_top(const InfoView& v) {
 }
 
 void write_counter(InfoView& v) {
-    std::snprintf(v.lc_scrn, sizeof v.lc_scrn, kCounterFormat, v.line_count, v.end);
+    std::snprintf(v.lc_scrn, sizeof v.lc_scrn, kCounterFormat, v.top_line, v.end);
     for (int i = 0; v.lc_scrn[i] != '\0' && i < kCols; ++i)
         put_ch(v, 1 + i, kCmdRow, static_cast<uint8_t>(v.lc_scrn[i]));
 }
@@ -61,8 +62,8 @@ void shade_template(InfoView& v, int x, const char* tmpl) {
 
 // The leading decimal number of the key word as a 16-bit number; 0 when there is none.
 // Out of range numbers saturate, so that a long run of digits still means "the end".
-int leading_number(const char* s) {
-    long n = std::strtol(s, nullptr, 10);
+int key_word_number(const char* s) {
+    long n = leading_whole(s).value;
     return static_cast<int>(std::clamp<long>(n, INT16_MIN, INT16_MAX));
 }
 
@@ -93,15 +94,15 @@ screen_type* screen_addr(Console& con) {
 
 void build_line_table(InfoView& v) {
     v.line_ptr[0] = 0;
-    v.line_count = 1;
+    v.line_starts = 1;
     v.no_bytes = 0;
     while (v.no_bytes < kMaxScan && static_cast<uint8_t>(v.buf_ptr[v.no_bytes]) != kEndMarker) {
         if (v.buf_ptr[v.no_bytes] == '\0') {
-            v.line_ptr[v.line_count++] = v.no_bytes + 1;
-            if (v.line_count == kMaxLines) {
+            v.line_ptr[v.line_starts++] = v.no_bytes + 1;
+            if (v.line_starts == kMaxLines) {
                 // The table is full: the last start recorded becomes the end line, and
                 // nothing from it on is shown.
-                v.no_bytes = v.line_ptr[v.line_count - 1];
+                v.no_bytes = v.line_ptr[v.line_starts - 1];
                 return;
             }
         }
@@ -132,7 +133,7 @@ void display_scrn(InfoView& v) {
     int r = 0;
     for (; r < kTextLines && r < v.end; ++r) {
         int y = r + 2;
-        int line = v.line_count + r;
+        int line = v.top_line + r;
         int x = 1;
         if (line < v.end) {
             for (int32_t p = v.line_ptr[line]; x <= kCols && p < v.no_bytes; ++p) {
@@ -161,25 +162,25 @@ void cmd_key(InfoView& v) {
     uint8_t code = v.con.getch();
     switch (code) {
         case kHome:
-            v.line_count = 0;
+            v.top_line = 0;
             break;
         case kUp:
-            if (v.line_count > 0) --v.line_count;
+            if (v.top_line > 0) --v.top_line;
             break;
         case kPgUp:
-            v.line_count = v.line_count - kTextLines > 0 ? v.line_count - kTextLines : 0;
+            v.top_line = v.top_line - kTextLines > 0 ? v.top_line - kTextLines : 0;
             break;
         case kEnd:
-            v.line_count = last_top(v);
+            v.top_line = last_top(v);
             break;
         case kDown:
-            if (v.line_count + kTextLines <= v.end) ++v.line_count;
+            if (v.top_line + kTextLines <= v.end) ++v.top_line;
             break;
         case kPgDn:
-            if (v.line_count + 2 * kTextLines <= v.end)
-                v.line_count += kTextLines;
+            if (v.top_line + 2 * kTextLines <= v.end)
+                v.top_line += kTextLines;
             else
-                v.line_count = last_top(v);
+                v.top_line = last_top(v);
             break;
         case kAltK:
             key_word(v);
@@ -201,9 +202,9 @@ void key_word(InfoView& v) {
     char search_str[81];
     get_string(con, search_str, kKeyWordLimit);
     if (search_str[0] != '\0') {
-        int i = v.line_count;
+        int i = v.top_line;
         int x = con.wherex() + 2;  // the continue prompt stands from 1-based column x + 1
-        int line_no = std::min(leading_number(search_str), v.end);
+        int line_no = std::min(key_word_number(search_str), v.end);
         for (;;) {
             int found = -1;
             while (i <= v.end) {
@@ -218,11 +219,11 @@ void key_word(InfoView& v) {
 
             int key_row;
             if (found + kTextLines <= v.end) {
-                v.line_count = found;
+                v.top_line = found;
                 key_row = 1;
             } else {
-                v.line_count = last_top(v);
-                key_row = found - v.line_count + 1;
+                v.top_line = last_top(v);
+                key_row = found - v.top_line + 1;
             }
             display_scrn(v);
 
@@ -286,8 +287,8 @@ int info_txt(App& app, const char* stream) {
     info::title_line(v);
     info::command_line(v);
     info::build_line_table(v);
-    v.end = v.line_count - 1;
-    v.line_count = 0;
+    v.end = v.line_starts - 1;
+    v.top_line = 0;
     info::display_scrn(v);
     for (;;) {
         uint8_t ch = con.getch();

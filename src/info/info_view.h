@@ -54,8 +54,8 @@ struct InfoView {
     const char* buf_ptr = nullptr;      // first byte of the text stream
     // Byte offset of each line's first byte; entry 0 is 0.
     std::array<int, kMaxLines> line_ptr{};
-    // While the table is built, the starts recorded; afterwards the top line's index.
-    int line_count = 0;
+    int line_starts = 0;   // the starts build_line_table recorded
+    int top_line = 0;      // index of the line shown on row 2
     int end = 0;           // the last line start: the end marker's line, always blank
     int32_t no_bytes = 0;  // afterwards: the marker's offset; nothing beyond it shows
     char lc_scrn[15] = {};
@@ -65,13 +65,13 @@ struct InfoView {
 screen_type* screen_addr(Console& con);
 
 // One pass over the byte stream from buf_ptr: a NUL ends a line, byte 3 ends the text.
-// Leaves line_count at the number of line starts and no_bytes at the marker.
+// Leaves line_starts at the number of line starts and no_bytes at the marker.
 void build_line_table(InfoView& v);
 
 void title_line(InfoView& v);
 // The bell, then row 25 redrawn whole: legend, counter, the blinking waiting cell.
 void command_line(InfoView& v);
-// Rows 2 to 24 from the top line line_count, and the counter.
+// Rows 2 to 24 from top_line, and the counter.
 void display_scrn(InfoView& v);
 // The second byte of an extended key: scrolling, or the key word search.
 void cmd_key(InfoView& v);

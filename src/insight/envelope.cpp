@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <utility>
 
@@ -18,7 +19,7 @@ namespace {
 
 using Cplx = std::complex<double>;
 constexpr double kRad = ArrayState::rad;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 Cplx polar(double r, double a) {
     return {r * std::cos(a), r * std::sin(a)};
@@ -313,10 +314,12 @@ Envelope tol_envelope(const ArrayState& st, double fld_tol, double ph_tol) {
         neutral.delta_ph[t] = 0.0;
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A point on a null of the pattern has no reference, so no percentages.
+    const double peak = pattern_peak(neutral);
     for (int m : env.data.mps) {
         EnvPoint p;
         p.mp = m;
-        p.ref = resultant(neutral, m);
+        p.ref = unless_null(resultant(neutral, m), peak);
         p.field = field_extremes(st, m, fld_tol, ph_tol);
         p.lo_pct = p.ref > 0.0 ? 100.0 * p.field.lo / p.ref : nan;
         p.hi_pct = p.ref > 0.0 ? 100.0 * p.field.hi / p.ref : nan;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <ostream>
 #include <string>
 
@@ -166,7 +167,7 @@ std::string xml_text(const char* bytes, size_t max_len) {
     return out;
 }
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 struct Plot {
     double cx = 330.0, cy = 350.0;  // centre of the compass rose

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace darock {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // Which pattern lit a dot, in the order they are drawn: a later one covers an earlier one
 // where both pass through the same dot. The augmented pattern is the standard one outside
@@ -110,10 +111,8 @@ void put_text(Screen& s, int x, int y, const std::string& text, uint8_t a = kNor
 
 // A figure that is not finite, or too long for the buffer, shows as "*over*".
 std::string f(const char* format, double v) {
-    char buf[48];
-    int n = std::isfinite(v) ? std::snprintf(buf, sizeof buf, format, v) : -1;
-    if (n < 0 || n >= static_cast<int>(sizeof buf)) return "*over*";
-    return buf;
+    if (!std::isfinite(v)) return "*over*";
+    return strprintf(format, v);
 }
 
 // An RMS to 4 significant figures, as licences state it.

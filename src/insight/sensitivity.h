@@ -11,11 +11,6 @@ namespace darock {
 struct App;
 struct ArrayState;
 
-// One step of one control, the same steps as increment mode: the field adjustment factor
-// gains 0.01 (1 % of the base field ratio), the phase adjustment 1 degree.
-inline constexpr double kFldStep = 0.01;
-inline constexpr double kPhStep = 1.0;
-
 // Which towers and monitoring points the table and the envelope can use.
 struct DataCheck {
     // At least one tower, every tower 1..towers complete, at least one complete point.

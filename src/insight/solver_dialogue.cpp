@@ -1,6 +1,9 @@
 #include "insight/solver_dialogue.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "insight/solver_fit.h"
 #include "model/app.h"
 #include "model/layout.h"
+#include "model/number_text.h"
 
 namespace darock {
 
@@ -148,10 +152,11 @@ void apply(App& app, const double* dfld, const double* dph) {
     calc_mp(app);
 }
 
-// Asks a number on the command line until one in (lo, hi] is typed; Enter keeps `keeps`.
-// While it is typed, the cell (bx, by, bn) blinks when bn > 0.
-double ask_number(App& app, const std::string& prompt, double keeps, double lo, double hi,
-                  int bx = 0, int by = 0, int bn = 0) {
+// Asks a number on the command line until one in (lo, hi] is typed; Enter keeps `keeps`,
+// Esc gives none (the dialogue ends). While it is typed, the cell (bx, by, bn) blinks when
+// bn > 0.
+std::optional<double> ask_number(App& app, const std::string& prompt, double keeps, double lo,
+                                 double hi, int bx = 0, int by = 0, int bn = 0) {
     Console& con = app.con;
     for (;;) {
         con.clr_cmd_line();
@@ -162,13 +167,12 @@ double ask_number(App& app, const std::string& prompt, double keeps, double lo, 
         if (bn > 0) con.do_blink(bx, by, bn);
         con.gotoxy(entry_x, kCmdRow);
         char buf[20];
-        get_kybrd(con, buf, 10);
+        bool entered = get_kybrd(con, buf, 10);
         if (bn > 0) con.un_blink(bx, by, bn);
+        if (!entered) return std::nullopt;
         if (buf[0] == ' ') return keeps;
-        char* end = nullptr;
-        double v = std::strtod(buf, &end);
-        while (end && *end == ' ') ++end;
-        if (end && *end == '\0' && v > lo && v <= hi) return v;
+        double v = 0.0;
+        if (entry_double(buf, v) && v > lo && v <= hi) return v;
         con.beep();
     }
 }
@@ -197,10 +201,21 @@ void solver_cmd(App& app) {
         con.message_pause(kSolverNoMpMsg);
         return;
     }
+    // Esc at any question ends the dialogue with the accuracy and the readings as they were
+    // before it.
+    const ArrayState before = st;
+    auto abandon = [&] {
+        st.meter_accuracy_pct = before.meter_accuracy_pct;
+        std::copy(std::begin(before.reading), std::end(before.reading), st.reading);
+        std::copy(std::begin(before.have_reading), std::end(before.have_reading), st.have_reading);
+        con.clr_cmd_line();
+    };
     double acc = st.meter_accuracy_pct;
     if (!(acc >= kMeterAccuracyMin && acc <= kMeterAccuracyMax)) acc = kDefaultMeterAccuracyPct;
-    st.meter_accuracy_pct = ask_number(app, strprintf(kAccuracyPrompt, acc), acc,
-                                       kMeterAccuracyMin - 1e-9, kMeterAccuracyMax);
+    std::optional<double> typed_acc = ask_number(app, strprintf(kAccuracyPrompt, acc), acc,
+                                                 kMeterAccuracyMin - 1e-9, kMeterAccuracyMax);
+    if (!typed_acc) return abandon();
+    st.meter_accuracy_pct = *typed_acc;
     // The readings of the run are offered again: Enter keeps the last one typed, or the
     // reference field before any.
     for (int m = 1; m <= st.mps; ++m) {
@@ -209,8 +224,11 @@ void solver_cmd(App& app) {
             continue;
         }
         double keeps = st.have_reading[m] ? st.reading[m] : st.mp_fld[m];
-        st.reading[m] = ask_number(app, strprintf(kReadingPrompt, m, keeps), keeps, kReadingMin,
-                                   kReadingMax, mp_x(m), kMpFldRow, kMpCellWidth);
+        std::optional<double> r =
+            ask_number(app, strprintf(kReadingPrompt, m, keeps), keeps, kReadingMin, kReadingMax,
+                       mp_x(m), kMpFldRow, kMpCellWidth);
+        if (!r) return abandon();
+        st.reading[m] = *r;
         st.have_reading[m] = true;
     }
 

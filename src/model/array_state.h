@@ -67,6 +67,11 @@ struct ArrayState {
     // The field meter's accuracy in percent, as last typed in S (2 % until then).
     double meter_accuracy_pct = 2.0;
 
+    // Set by an entry that changes the location, a tower value or a monitoring point value;
+    // cleared by a load, a save and a clear. Increment-mode adjustments are never saved and
+    // do not set it.
+    bool changed = false;
+
     friend bool operator==(const ArrayState&, const ArrayState&) = default;
 };
 

@@ -72,10 +72,10 @@ void draw_analysis_screen(App& app) {
     for (auto line : kTowerTable) con.puts(line);
     con.puts("\n");
     for (auto line : kMpTable) con.puts(line);
-    con.do_revers(1, 3, 11);
-    con.do_revers(13, 3, 58);
-    con.do_revers(3, 5, 10);
-    con.do_revers(3, 17, 6);
+    con.do_revers(kLocationLabelCol, kLocationRow, kLocationLabelLen);
+    con.do_revers(kValueCol, kLocationRow, kLocationCellLen);
+    con.do_revers(kTowerLabelCol, kTowerLabelRow, kTowerLabelLen);
+    con.do_revers(kMpLabelCol, kMpLabelRow, kMpLabelLen);
 }
 
 void do_date(App& app) {
@@ -84,11 +84,28 @@ void do_date(App& app) {
     app.st.today.da_mon = static_cast<uint8_t>(d.month);
     app.st.today.da_day = static_cast<uint8_t>(d.day);
     // Ten characters: month and day with a leading zero, then the four-digit year.
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", app.st.today.da_mon % 100,
-                  app.st.today.da_day % 100, app.st.today.da_year % 10000);
-    app.con.gotoxy(70, 2);
-    app.con.puts(buf);
+    app.con.text_at(kDateCol, kFnameRow,
+                    strprintf("%02d/%02d/%02d", app.st.today.da_mon % 100,
+                              app.st.today.da_day % 100, app.st.today.da_year % 10000));
+}
+
+void show_unsaved(App& app) {
+    if (!app.st.changed) return;
+    Console& con = app.con;
+    const int x = con.wherex(), y = con.wherey();
+    con.gotoxy(1, kMessageRow);
+    con.clreol();
+    con.gotoxy(kUnsavedCol, kMessageRow);
+    con.rev_printf(kUnsavedMsg);
+    con.gotoxy(x, y);
+}
+
+void clear_unsaved(App& app) {
+    Console& con = app.con;
+    const int x = con.wherex(), y = con.wherey();
+    con.gotoxy(1, kMessageRow);
+    con.clreol();
+    con.gotoxy(x, y);
 }
 
 }  // namespace darock

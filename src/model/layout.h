@@ -30,6 +30,24 @@ inline constexpr int kMpCellWidth = 6;
 
 inline constexpr int kMessageRow = 15;
 inline constexpr int kFnameRow = 2, kLocationRow = 3, kValueCol = 13;
+inline constexpr int kDateCol = 70;  // the date on the file name row
+// The labels that blink while their data is entered: "<L>OC" (3 columns of the 11 in
+// reverse), "<D>A" (3 of 10) and "<M>P" (6 of 6), each from its first column.
+inline constexpr int kLocationLabelCol = 1, kLocationLabelLen = 11, kLocationBlinkLen = 3;
+inline constexpr int kTowerLabelCol = 3, kTowerLabelRow = 5, kTowerLabelLen = 10;
+inline constexpr int kTowerBlinkLen = 3;
+inline constexpr int kMpLabelCol = 3, kMpLabelRow = 17, kMpLabelLen = 6;
+inline constexpr int kLocationCellLen = 58;  // the location's reverse run from kValueCol
+
+// While the array has unsaved changes, the quit and clear questions and the load's
+// file-name prompt are shown with this warning in reverse video on the message row.
+inline constexpr const char* kUnsavedMsg = "!!! UNSAVED CHANGES !!!";
+inline constexpr int kUnsavedCol = 29;
+
+// The warning when the array has unsaved changes (nothing otherwise), and the message row
+// cleared again once the question is answered.
+void show_unsaved(App& app);
+void clear_unsaved(App& app);
 
 // Clears the screen and draws rows 1 to 24 of the empty analysis screen with its four
 // reverse-video runs; the cursor ends at (1, 25).

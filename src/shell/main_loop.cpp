@@ -22,27 +22,36 @@ namespace darock {
 
 namespace {
 
-// A question answered with one key, echoed between its brackets; true for Y or y.
+// A question answered with one key, echoed between its brackets; true for Y or y. The
+// unsaved-changes warning stands above it while it waits.
 bool confirm(App& app, const char* question) {
     Console& con = app.con;
     con.clr_cmd_line();
     con.beep();
     con.rev_printf(question);
     con.puts("\b\b");
+    show_unsaved(app);
     uint8_t key = con.getche();
+    if (app.st.changed) clear_unsaved(app);
     return std::toupper(key) == 'Y';
 }
 
+// Esc leaves the location as it was; Enter takes what was typed, letters of code page 437
+// included.
 void location_entry(App& app) {
     Console& con = app.con;
-    con.do_blink(1, kLocationRow, 3);
+    ArrayState& st = app.st;
+    con.do_blink(kLocationLabelCol, kLocationRow, kLocationBlinkLen);
     con.clr_cmd_line();
     con.rev_printf(kLocationPrompt);
     con.puts(" ");
-    get_kybrd(con, app.st.location, kLocationLen);
-    con.gotoxy(kValueCol, kLocationRow);
-    con.puts(app.st.location);
-    con.un_blink(1, kLocationRow, 3);
+    char typed[kLocationLen + 1];
+    if (get_kybrd(con, typed, kLocationLen, EntryChars::Cp437)) {
+        std::memcpy(st.location, typed, sizeof typed);
+        st.changed = true;
+        con.text_at(kValueCol, kLocationRow, st.location);
+    }
+    con.un_blink(kLocationLabelCol, kLocationRow, kLocationBlinkLen);
 }
 
 void version_notice(App& app) {
@@ -61,6 +70,7 @@ void start_up(App& app) {
     st.towers = 0;
     st.tower = 1;
     st.mps = 0;
+    st.changed = false;
     app.con.textattr(kNormal);
     app.con.clrscr();
     app.con.beep();
@@ -121,9 +131,9 @@ void darock_main(App& app, const char* start_file) {
                 break;
             case 'D':
             case 'd':
-                con.do_blink(3, 5, 3);
+                con.do_blink(kTowerLabelCol, kTowerLabelRow, kTowerBlinkLen);
                 array_data(app);
-                con.un_blink(3, 5, 3);
+                con.un_blink(kTowerLabelCol, kTowerLabelRow, kTowerBlinkLen);
                 break;
             case 'F':
             case 'f':
@@ -140,11 +150,11 @@ void darock_main(App& app, const char* start_file) {
                 break;
             case 'M':
             case 'm':
-                con.do_blink(3, 17, 6);
+                con.do_blink(kMpLabelCol, kMpLabelRow, kMpLabelLen);
                 mp_data(app);
                 ref_mp(app);
                 calc_mp(app);
-                con.un_blink(3, 17, 6);
+                con.un_blink(kMpLabelCol, kMpLabelRow, kMpLabelLen);
                 break;
             case 'R':
             case 'r':

@@ -78,9 +78,18 @@ bool towers_complete(const ArrayState& st) {
     return st.towers > 0 && first_incomplete_tower(st) == 0;
 }
 
-// The reference of a point as the program takes it: 0 when a tower is incomplete.
+// The reference of a point as the program takes it: 0 when a tower is incomplete or the
+// point stands on a null of the pattern.
 double reference_of(const ArrayState& st, int m) {
     return towers_complete(st) ? st.e_fld[m] : 0.0;
+}
+
+// Text for a reference: the vector, "null" on a null of the pattern, "-" while the towers
+// are incomplete.
+std::string reference_text(const ArrayState& st, int m) {
+    double ref = reference_of(st, m);
+    if (ref > 0.0) return txt(ref, 4);
+    return towers_complete(st) ? "null" : "-";
 }
 
 struct Sections {
@@ -118,12 +127,11 @@ std::string text_report(const Sections& s, const std::string& file) {
     o << "\nMonitoring points: " << st.mps << "\n";
     o << "  MP   AZ DEG.  FIELD mV/m  REF VECTOR  MISSING\n";
     for (int m = 1; m <= st.mps; ++m) {
-        double ref = reference_of(st, m);
         o << strprintf(
             "%4d  %s  %s  %10s  %s\n", m,
             text_cell("%8.1f", value_of(st.mp_dat[m], kMissMpAz, st.mp_az[m]), 8).c_str(),
             text_cell("%10.2f", value_of(st.mp_dat[m], kMissMpFld, st.mp_fld[m]), 10).c_str(),
-            ref > 0.0 ? txt(ref, 4).c_str() : "-",
+            reference_text(st, m).c_str(),
             st.mp_dat[m] == 0 ? "-" : strprintf("flags %u", st.mp_dat[m]).c_str());
     }
     o << "\nHorizontal pattern (reference)\n";
@@ -157,16 +165,17 @@ std::string text_report(const Sections& s, const std::string& file) {
     if (!s.table.data.ok) {
         for (const auto& why : s.table.data.missing) o << "  " << why << "\n";
     } else {
+        // A cell is a blank, the 6 columns of the value and the two of the mark: even
+        // "*over*" and its mark stand apart from the next cell.
         o << "                  ";
-        for (int m : s.table.data.mps) o << strprintf("  MP%-3d", m);
+        for (int m : s.table.data.mps) o << strprintf(" %6s  ", strprintf("MP%d", m).c_str());
         o << "\n";
         for (size_t r = 0; r < s.table.rows.size(); ++r) {
             const SensRow& row = s.table.rows[r];
             o << strprintf("  %-16s", row.label.c_str());
             for (size_t i = 0; i < row.pct.size(); ++i) {
                 bool largest = s.table.largest[i] == static_cast<int>(r);
-                o << " " << pct_cell(row.pct[i]) << (largest ? "*" : "");
-                if (!largest) o << " ";
+                o << " " << pct_cell(row.pct[i]) << (largest ? " *" : "  ");
             }
             o << "\n";
         }
@@ -178,9 +187,14 @@ std::string text_report(const Sections& s, const std::string& file) {
         for (const auto& why : s.envelope.data.missing) o << "  " << why << "\n";
     } else {
         o << "  MP   LOW %   HIGH %\n";
+        // No percentages for a point without a reference (a null of the pattern).
         for (const auto& p : s.envelope.points)
-            o << strprintf("%4d  %6s  %7s\n", p.mp, txt(p.lo_pct, 1).c_str(),
-                           txt(p.hi_pct, 1).c_str());
+            // A point without a reference (on a null) has no percentages; a figure too
+            // large for a double shows as *over*.
+            o << (std::isnan(p.lo_pct) || std::isnan(p.hi_pct)
+                      ? strprintf("%4d  %6s  %7s\n", p.mp, "-", "-")
+                      : strprintf("%4d  %6s  %7s\n", p.mp, txt(p.lo_pct, 1).c_str(),
+                                  txt(p.hi_pct, 1).c_str()));
     }
     return o.str();
 }
@@ -346,7 +360,8 @@ ArrayState state_from_file(const ArrayFileData& data) {
         st.delta_fld[t] = 1.0;
         st.delta_ph[t] = 0.0;
     }
-    for (int m = 1; m <= st.mps; ++m) st.e_fld[m] = resultant(st, m);
+    const double peak = pattern_peak(st);
+    for (int m = 1; m <= st.mps; ++m) st.e_fld[m] = unless_null(resultant(st, m), peak);
     return st;
 }
 

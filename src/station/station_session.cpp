@@ -59,6 +59,7 @@ void show_pattern(App& app) {
         app.con.gotoxy(kValueCol, kFnameRow);
         app.con.puts(st.fname);
     }
+    st.changed = false;  // the array is the stored pattern, as after a load
     for (int m = 1; m <= kMaxMps; ++m) st.have_reading[m] = false;
     redraw_array(app);
     show_station_row(app);
@@ -114,7 +115,7 @@ std::unique_ptr<StationSession> open_station(App& app, const std::string& path) 
 
 bool array_changed(const App& app) {
     const StationSession* s = app.station;
-    return s != nullptr && s->array_shown &&
+    return s != nullptr && s->array_shown && app.st.changed &&
            std::string(app.st.fname, sizeof app.st.fname) == s->fname &&
            format_array_file(app.st) != format_array_file(state_of(s->pattern));
 }
@@ -165,6 +166,7 @@ bool offer_array_save(App& app) {
         return false;
     }
     s->pattern = std::move(p);
+    app.st.changed = false;  // stored, as after an F save
     con.clr_cmd_line();
     con.message_pause(strprintf(kArraySavedMsg, s->pattern.name.substr(0, 40).c_str()));
     return true;

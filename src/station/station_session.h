@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/layout.h"
 #include "model/station.h"
 #include "station/station_db.h"
 
@@ -40,8 +41,9 @@ inline constexpr const char* kStationWriteFailMsg = "!!! NOT SAVED: %s !!!";
 inline constexpr const char* kStationPatternPrompt = "PATTERN:";
 inline constexpr const char* kPatternDropQuestion =
     "DROP THE CHANGES TO THIS ARRAY? <Y>es or <N>o? < >";
-inline constexpr const char* kUnsavedWarning = "!!! UNSAVED CHANGES !!!";
-inline constexpr int kUnsavedWarningCol = 29, kUnsavedRow = 15;
+// The analysis screen's unsaved-changes warning, which the station screens show too.
+inline constexpr const char* kUnsavedWarning = kUnsavedMsg;
+inline constexpr int kUnsavedWarningCol = kUnsavedCol, kUnsavedRow = kMessageRow;
 inline constexpr const char* kArraySaveQuestion =
     "SAVE THE ARRAY CHANGES INTO PATTERN %s? <Y>es or <N>o? < >";
 inline constexpr const char* kArraySavedMsg = "ARRAY SAVED INTO PATTERN %s";
@@ -61,8 +63,8 @@ void show_station_row(App& app);
 // The station keys at the main prompt; false for a key that is none of them.
 bool station_key(App& app, uint8_t key);
 
-// True when the array on the analysis screen is not the one the station pattern holds
-// (something typed with L, D or M since it was shown or stored).
+// True when the array on the analysis screen is marked changed (typed with L, D or M since
+// it was shown or stored) and is not the one the station pattern holds.
 bool array_changed(const App& app);
 
 // Asked before the screen's array goes (quit, clear, another pattern) while a station is

@@ -80,8 +80,8 @@ TEST(Increment, EveryLeaveKeyLeavesWithAdjustmentsInForce) {
         });
         EXPECT_TRUE(returned) << int(key[0]);
         EXPECT_NEAR(h.st.delta_fld[1], 1.01, 1e-12) << int(key[0]);
-        // Both cells stop blinking; the value stays.
-        EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kReverse));
+        // Both cells stop blinking; the value stays, the stepped field in its own look.
+        EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kReverse | kIntensBit));
         EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kPhRow, 8, kReverse));
         EXPECT_EQ(h.text(tower_x(1), kFldRow, 8), "   1.010");
     }
@@ -115,8 +115,7 @@ TEST(Increment, StepsAddToTheAdjustments) {
         {"Puuuuuuuuuu", 1.0, 10.0, "    10.0", "1.0299", "0.9966", "  10.3", "  19.9"},
         {"Pdddddddddduuuuuuuuuu", 1.0, 0.0, "     0.0", "1.0000", "1.0000", "  10.0", "  20.0"},
         {"Fuuuddd", 1.0, 0.0, "   0.500", "1.0000", "1.0000", "  10.0", "  20.0"},
-        // Arrows before F or P: nothing changes or is marked, the rows are still
-        // recalculated.
+        // Arrows before F or P: nothing changes, the rows are still recalculated.
         {"uud", 1.0, 0.0, "        ", "1.0000", "1.0000", "  10.0", "  20.0"},
     };
     for (const auto& c : cases) {
@@ -138,14 +137,15 @@ TEST(Increment, StepsAddToTheAdjustments) {
                 h.be.type(std::string(1, *k));
         }
         bool blink = false;
+        const bool stepped = c.delta_fld != 1.0 || c.delta_ph != 0.0;
         h.be.then([&] {
             int row = c.keys[0] == 'P' ? kPhRow : kFldRow;
-            blink = h.run_attr(tower_x(2) + 1, row, 8, kBlinkReverse);
+            // Blinking while selected, in high intensity while a step is in force.
+            uint8_t want = stepped ? kBlinkReverse | kIntensBit : kBlinkReverse;
+            blink = h.run_attr(tower_x(2) + 1, row, 8, want);
         });
         run_increment(h);
-        if (c.keys[0] == 'F' || c.keys[0] == 'P') {
-            EXPECT_TRUE(blink) << c.keys;
-        }
+        EXPECT_TRUE(blink) << c.keys;
         EXPECT_NEAR(h.st.delta_fld[2], c.delta_fld, 1e-12) << c.keys;
         EXPECT_NEAR(h.st.delta_ph[2], c.delta_ph, 1e-12) << c.keys;
         EXPECT_EQ(h.st.delta_fld[1], 1.0) << c.keys;
@@ -246,14 +246,24 @@ TEST(Increment, TheBlinkMovesWithTheSelectedTower) {
     Harness h;
     set_array(h.st, {{1, 0, 0, 0}, {0.5, 10, 0, 0}, {0.25, 20, 0, 0}});
     draw_tower_cells(h);
-    // Before F or P a move marks nothing.
+    // As soon as the mode starts, both cells of the selected tower blink; before F or P
+    // a move takes both along.
+    h.be.then([&] {
+        for (int t = 1; t <= 3; ++t) {
+            uint8_t want = t == 1 ? kBlinkReverse : kReverse;
+            EXPECT_TRUE(h.run_attr(tower_x(t) + 1, kFldRow, 8, want)) << t;
+            EXPECT_TRUE(h.run_attr(tower_x(t) + 1, kPhRow, 8, want)) << t;
+        }
+    });
     h.be.ext(kRight).then([&] {
         for (int t = 1; t <= 3; ++t) {
-            EXPECT_TRUE(h.run_attr(tower_x(t) + 1, kFldRow, 8, kReverse)) << t;
-            EXPECT_TRUE(h.run_attr(tower_x(t) + 1, kPhRow, 8, kReverse)) << t;
+            uint8_t want = t == 2 ? kBlinkReverse : kReverse;
+            EXPECT_TRUE(h.run_attr(tower_x(t) + 1, kFldRow, 8, want)) << t;
+            EXPECT_TRUE(h.run_attr(tower_x(t) + 1, kPhRow, 8, want)) << t;
         }
     });
     h.be.type("p").then([&] {
+        EXPECT_TRUE(h.run_attr(tower_x(2) + 1, kFldRow, 8, kReverse));
         EXPECT_TRUE(h.run_attr(tower_x(2) + 1, kPhRow, 8, kBlinkReverse));
         EXPECT_EQ(h.text(tower_x(2), kPhRow, 8), "    10.0");
     });
@@ -313,7 +323,7 @@ TEST(Increment, DownArrowIsNotTheLetterP) {
     set_array(h.st, {{1, 0, 0, 0}}, {{0, 10}});
     draw_tower_cells(h);
     h.be.type("f").ext(kDown).then([&] {
-        EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kBlinkReverse));
+        EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kBlinkReverse | kIntensBit));
         EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kPhRow, 8, kReverse));
     });
     run_increment(h);
@@ -342,6 +352,55 @@ TEST(Increment, NoTowersMarksTowerOneWithWhatItHolds) {
     EXPECT_EQ(h.text(mp_x(1), kMpFldRow, 6), "  10.0");
     EXPECT_EQ(h.text(mp_x(1), kVectorRow, 6), "      ");
     EXPECT_TRUE(h.be.pauses().empty());
+}
+
+// A stepped value looks unlike an entered one until R, whichever way the step came: from
+// increment mode or from a fit; the selection's blink is on top of it.
+TEST(StepLook, SteppedCellsKeepTheirLookUntilR) {
+    Harness h;
+    set_array(h.st, {{1, 0, 0, 0}, {0.5, 0, 0, 180}}, {{0, 10}, {90, 20}});
+    draw_tower_cells(h);
+    h.st.tower = 2;
+    const uint8_t stepped = kReverse | kIntensBit;
+    // Tower 2: phase up two, then field up one and down one (back to neutral).
+    h.be.type("p").ext(kUp).ext(kUp).type("f").ext(kUp).ext(kDown).then([&] {
+        EXPECT_TRUE(h.run_attr(tower_x(2) + 1, kPhRow, 8, stepped));
+        EXPECT_TRUE(h.run_attr(tower_x(2) + 1, kFldRow, 8, kBlinkReverse));
+        EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kPhRow, 8, kReverse));
+    });
+    h.be.ext(kLeft).type("\r");
+    run_increment(h);
+    EXPECT_TRUE(h.run_attr(tower_x(2) + 1, kPhRow, 8, stepped));
+    EXPECT_TRUE(h.run_attr(tower_x(2) + 1, kFldRow, 8, kReverse));
+    EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 8, kReverse));
+    EXPECT_EQ(h.text(tower_x(2), kPhRow, 8), "     2.0");  // the text as before
+
+    // A new reference (I again, M, a load) makes every adjustment neutral: the look goes,
+    // though the cell keeps its text until it is next drawn.
+    Harness again;
+    set_array(again.st, {{1, 0, 0, 0}, {0.5, 0, 0, 180}}, {{0, 10}, {90, 20}});
+    draw_tower_cells(again);
+    again.be.type("p").ext(kUp).type("\r").type("\r");
+    again.run_routine([](App& a) {
+        ref_mp(a);
+        increment(a);
+        ref_mp(a);
+    });
+    EXPECT_TRUE(again.run_attr(tower_x(1) + 1, kPhRow, 8, kReverse));
+    EXPECT_EQ(again.text(tower_x(1), kPhRow, 8), "     1.0");
+
+    // The redraw of an applied fit marks what it moved; R's reset and redraw clears it.
+    h.st.delta_fld[1] = 1.05;
+    h.run_routine([](App& a) { re_mark(a); });
+    EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kFldRow, 7, stepped));
+    EXPECT_TRUE(h.run_attr(tower_x(1) + 1, kPhRow, 7, kReverse));
+    h.run_routine([](App& a) {
+        reset_delta(a);
+        re_mark(a);
+    });
+    for (int t = 1; t <= 2; ++t)
+        for (int row : {kFldRow, kPhRow})
+            EXPECT_TRUE(h.run_attr(tower_x(t) + 1, row, 7, kReverse)) << t << " " << row;
 }
 
 }  // namespace

@@ -259,16 +259,33 @@ TEST(CalcMp, EveryPointInItsColumnAndNoneAbove) {
     EXPECT_EQ(h.text(mp_x(10), kVectorRow, 6), "      ");
 }
 
-TEST(CalcMp, IncompleteTowerRepeatsItsMessagePerPoint) {
-    Harness h;
-    set_array(h.st, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 10}, {90, 20}, {180, 30}});
-    h.st.da_dat[2] = 4;
-    for (int m = 1; m <= 3; ++m) h.st.e_fld[m] = 2.0;
-    h.run_routine([](App& a) { calc_mp(a); });
-    EXPECT_EQ(h.be.pauses(), (std::vector<int>{3000, 3000, 3000}));
-    EXPECT_EQ(h.be.clock_ms(), 9000);
-    for (int m = 1; m <= 3; ++m) EXPECT_EQ(h.text(mp_x(m), kVectorRow, 6), "      ");
-    EXPECT_EQ(h.text(mp_x(3), kMpFldRow, 6), "  30.0");
+// With ten points an incomplete tower once held the program for 30 s per recalculation:
+// the message now stands once for the whole of it, and a key ends it early.
+TEST(CalcMp, IncompleteTowerIsSaidOncePerRecalculation) {
+    for (bool key : {false, true}) {
+        Harness h;
+        set_array(h.st, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{0, 10}, {90, 20}, {180, 30}});
+        h.st.da_dat[2] = 4;
+        for (int m = 1; m <= 3; ++m) h.st.e_fld[m] = 2.0;
+        std::string shown;
+        h.be.on_present = [&](const Screen& s) {
+            if (s.row_text(kMessageRow).find("!!!") != std::string::npos)
+                shown = s.row_text(kMessageRow);
+        };
+        if (key) h.be.during_pause("x");
+        h.run_routine([](App& a) {
+            calc_mp(a);
+            ref_mp(a);
+        });
+        EXPECT_EQ(h.be.pauses(), (std::vector<int>{3000, 3000})) << key;
+        EXPECT_EQ(h.be.clock_ms(), key ? 3000 : 6000) << key;
+        EXPECT_FALSE(h.con.kbhit()) << "the key that ended the pause is dropped";
+        EXPECT_NE(shown.find(kTowerMissingMsg), std::string::npos) << shown;
+        for (int m = 1; m <= 3; ++m) EXPECT_EQ(h.text(mp_x(m), kVectorRow, 6), "      ");
+        for (int m = 1; m <= 3; ++m) EXPECT_EQ(h.st.e_fld[m], 0.0);
+        EXPECT_EQ(h.text(mp_x(3), kMpFldRow, 6), "  30.0");
+        EXPECT_EQ(h.row(kMessageRow), std::string(80, ' '));
+    }
 }
 
 TEST(RefMp, ResetsTheCountedTowersAndTakesTheReference) {
@@ -313,7 +330,9 @@ TEST(ReMark, RedrawsEffectiveValuesInReverse) {
     for (const auto& c : cells) {
         int x = tower_x(c.t);
         EXPECT_EQ(h.text(x, c.row, 8), c.text) << c.t << " " << c.row;
-        EXPECT_TRUE(h.run_attr(x + 1, c.row, 7, kReverse)) << c.t;
+        // Tower 1's field and tower 2's phase have an adjustment: the stepped look.
+        const bool stepped = (c.t == 1 && c.row == kFldRow) || (c.t == 2 && c.row == kPhRow);
+        EXPECT_TRUE(h.run_attr(x + 1, c.row, 7, stepped ? kReverse | kIntensBit : kReverse)) << c.t;
         EXPECT_EQ(h.attr(x, c.row), kNormal) << c.t;
         EXPECT_EQ(h.attr(x + 8, c.row), kNormal) << c.t;  // not written by the redraw
     }
@@ -380,6 +399,39 @@ TEST(CalcMp, AResultantThatIsNotFiniteShowsOver) {
     h.run_routine([](App& a) { calc_mp(a); });
     EXPECT_EQ(h.text(mp_x(1), kMpFldRow, 6), "*over*");
     EXPECT_EQ(h.text(mp_x(1), kVectorRow, 6), "*over*");
+}
+
+}  // namespace
+}  // namespace darock
+
+namespace darock {
+namespace {
+
+// A cardioid: tower 2 a quarter wave north of tower 1, fed 90 degrees behind it. Toward
+// bearing 0 its term is 90 cos 0 - 90 = 0 (|1 + 1| = 2, the maximum); toward 180 it is
+// -180 (|1 - 1| = 0, but 180 / rad is not exactly pi: about 1e-10 is left), and toward 90
+// it is -90 (|1 - j| = sqrt 2).
+TEST(NullPoint, AReferenceOnANullIsNoReference) {
+    Harness h;
+    testing::set_array(h.st, {{1, 0, 0, 0}, {1, -90, 0, 90}}, {{0, 100}, {180, 100}, {90, 100}});
+    EXPECT_GT(resultant(h.st, 2), 0.0);  // what the sum leaves at the null
+    EXPECT_LT(resultant(h.st, 2), 1e-9);
+    EXPECT_NEAR(pattern_peak(h.st), 2.0, 1e-12);
+    h.run_routine([](App& a) {
+        ref_mp(a);
+        calc_mp(a);
+    });
+    EXPECT_NEAR(h.st.e_fld[1], 2.0, 1e-12);
+    EXPECT_EQ(h.st.e_fld[2], 0.0);
+    EXPECT_NEAR(h.st.e_fld[3], std::sqrt(2.0), 1e-9);  // the stored rad again
+    EXPECT_EQ(h.text(mp_x(1), kVectorRow, 6), "1.0000");
+    EXPECT_EQ(h.text(mp_x(2), kVectorRow, 6), "      ");  // blank, not 0.0000 or a huge ratio
+    EXPECT_EQ(h.text(mp_x(2), kMpFldRow, 6), " 100.0");
+    EXPECT_EQ(h.text(mp_x(3), kVectorRow, 6), "1.0000");
+
+    // 1e-9 of the maximum is the line: a field just above it is a field.
+    EXPECT_EQ(unless_null(2.1e-9, 2.0), 2.1e-9);
+    EXPECT_EQ(unless_null(1.9e-9, 2.0), 0.0);
 }
 
 }  // namespace

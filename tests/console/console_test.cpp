@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/keys.h"
 #include "console/scripted_backend.h"
 
@@ -140,13 +143,19 @@ TEST_F(ConsoleTest, BeepLeavesScreenAndCursor) {
     EXPECT_EQ(con.wherex(), 7);
 }
 
-TEST_F(ConsoleTest, MessagePauseHoldsThreeSecondsAndKeepsTypedKeys) {
-    be.during_pause("zz");
+TEST_F(ConsoleTest, MessagePauseHoldsThreeSecondsUnlessAKeyEndsIt) {
     con.gotoxy(1, 25);
     con.message_pause("NOTICE");
     EXPECT_EQ(be.clock_ms(), 3000);
-    EXPECT_TRUE(con.kbhit());  // still queued for the caller
     EXPECT_EQ(be.last_presented().row_text(25).substr(0, 6), "NOTICE");
+
+    // A key typed while the message stands ends the pause at once and is dropped, with
+    // every other key typed during it.
+    be.during_pause("zz");
+    con.message_pause("AGAIN");
+    EXPECT_EQ(be.clock_ms(), 3000);
+    EXPECT_FALSE(con.kbhit());
+    EXPECT_EQ(be.pauses(), (std::vector<int>{3000, 3000}));
 }
 
 TEST_F(ConsoleTest, GetchePrintsPrintableKeyInCurrentAttribute) {
@@ -158,6 +167,29 @@ TEST_F(ConsoleTest, GetchePrintsPrintableKeyInCurrentAttribute) {
     EXPECT_EQ(attr(44, 25), kNormal);
     EXPECT_EQ(con.getche(), '\r');
     EXPECT_EQ(con.wherex(), 45);  // Enter is not echoed
+}
+
+// Text at a cell stops at the end of its row instead of running on into the next one.
+TEST_F(ConsoleTest, TextAtACellStaysOnItsRow) {
+    con.text_at(75, 4, "abcdefghij");
+    EXPECT_EQ(con.screen().row_text(4).substr(74), "abcdef");
+    EXPECT_EQ(con.screen().row_text(5), std::string(80, ' '));
+    con.text_at(3, 7, "xy");
+    EXPECT_EQ(con.screen().row_text(7).substr(0, 6), "  xy  ");
+    EXPECT_EQ(con.wherex(), 5);
+}
+
+// A view's key loop: only its closing keys end it; every other key beeps, and an
+// extended key is taken whole (Down's second code is 80, a 'P').
+TEST_F(ConsoleTest, ViewKeyLoopEndsOnlyOnItsClosers) {
+    be.type("x").ext(80).type("Q");
+    EXPECT_EQ(wait_for_keys(con, 40, "\x1bQ"), 'Q');
+    EXPECT_EQ(be.bells(), 2);
+    EXPECT_EQ(con.wherex(), 40);
+    EXPECT_EQ(con.wherey(), 25);
+    be.ext(kEsc).type("\x1b");  // an extended key whose code is 27 is not Esc
+    EXPECT_EQ(wait_for_keys(con, 40, "\x1b"), kEsc);
+    EXPECT_EQ(be.bells(), 3);
 }
 
 }  // namespace

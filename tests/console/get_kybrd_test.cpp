@@ -10,6 +10,7 @@ namespace darock {
 namespace {
 
 struct Entry {
+    bool entered;        // get_kybrd's result: false after Esc
     std::string buffer;  // inputs[0 .. limit-1]
     bool terminated;     // inputs[limit] == 0
     int bells;
@@ -18,7 +19,7 @@ struct Entry {
 
 // Types `keys` (each byte its own key press; "\0H" is the Up arrow) into an entry of
 // `limit` characters echoed from column 5 of row 25.
-Entry enter(const std::string& keys, int limit) {
+Entry enter(const std::string& keys, int limit, EntryChars chars = EntryChars::Ascii) {
     ScriptedBackend be;
     Console con(be);
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -30,8 +31,8 @@ Entry enter(const std::string& keys, int limit) {
     }
     std::string buf(100, 'Z');
     con.gotoxy(5, 25);
-    get_kybrd(con, buf.data(), limit);
-    return {buf.substr(0, limit), buf[limit] == '\0', be.bells(),
+    bool entered = get_kybrd(con, buf.data(), limit, chars);
+    return {entered, buf.substr(0, limit), buf[limit] == '\0', be.bells(),
             con.screen().row_text(25).substr(4, limit + 2)};
 }
 
@@ -54,10 +55,10 @@ TEST(GetKybrd, EntriesAndTheirEcho) {
         {"bell past the limit", "abcdef\r", 4, "abcd", 2, "abcd  "},
         {"backspace at the limit", "abcdX\bY\r", 4, "abcY", 1, "abcY  "},
         {"controls silent with room",
-         "a\t\x01\x1b"
+         "a\t\x01\x02"
          "b\r",
          4, "ab  ", 0, "ab    "},
-        {"controls bell at limit", "abcd\t\x1b\r", 4, "abcd", 2, "abcd  "},
+        {"controls bell at limit", "abcd\t\x01\r", 4, "abcd", 2, "abcd  "},
         {"high bytes silent with room",
          "a\xe9\xff"
          "b\r",
@@ -68,6 +69,7 @@ TEST(GetKybrd, EntriesAndTheirEcho) {
     };
     for (const auto& c : cases) {
         Entry e = enter(c.keys, c.limit);
+        EXPECT_TRUE(e.entered) << c.name;
         EXPECT_EQ(e.buffer, c.buffer) << c.name;
         EXPECT_TRUE(e.terminated) << c.name;
         EXPECT_EQ(e.bells, c.bells) << c.name;
@@ -84,10 +86,35 @@ TEST(GetKybrd, EchoKeepsCellAttributesAndCursorFollows) {
     con.puts(" ");
     con.do_revers(4, 25, 1);
     char buf[11];
-    get_kybrd(con, buf, 10);
+    ASSERT_TRUE(get_kybrd(con, buf, 10));
     EXPECT_EQ(con.screen().attr_at(4, 25), kReverse);  // plain echo keeps the cell's look
     EXPECT_EQ(con.screen().attr_at(5, 25), kNormal);
     EXPECT_EQ(con.wherex(), 6);
+}
+
+// Esc abandons the entry wherever it comes: the result is false and the buffer keeps
+// what it held before, even when the limit was reached or everything was erased.
+TEST(GetKybrd, EscAbandonsTheEntryAndLeavesTheBuffer) {
+    for (const char* keys : {"\x1b", "12\x1b", "abcd\x1b", "abcdef\x1b", "ab\b\b\x1b"}) {
+        Entry e = enter(keys, 4);
+        EXPECT_FALSE(e.entered) << keys;
+        EXPECT_EQ(e.buffer, "ZZZZ") << keys;
+        EXPECT_EQ(e.terminated, false) << keys;
+    }
+}
+
+// The location takes the letters of code page 437: the byte for a typed u with diaeresis
+// (0x81) and for e acute (0x82) are kept and echoed; other entries drop them.
+TEST(GetKybrd, Cp437LettersOnlyWhereAsked) {
+    Entry loc = enter("Z\x81rich \x82\xe1\r", 10, EntryChars::Cp437);
+    EXPECT_TRUE(loc.entered);
+    EXPECT_EQ(loc.buffer, "Z\x81rich \x82\xe1 ");
+    EXPECT_EQ(loc.echo.substr(0, 9), "Z\x81rich \x82\xe1");
+    Entry num = enter(
+        "1\x81\x82"
+        "2\r",
+        4);
+    EXPECT_EQ(num.buffer, "12  ");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/keys.h"
@@ -26,19 +27,24 @@ TEST(MpNo, NumberQuirks) {
         int mps_after;
         int bells;
     };
+    // Only 1 to the count + 1 (at most 10) is a point number; anything else beeps and
+    // selects nothing, without raising the count.
     const Case cases[] = {
         {0, "1", 1, 1, 0},
         {2, "3", 3, 3, 0},
-        {2, "5", 5, 2, 0},  // only the number just past the count opens a point
+        {2, "5", 0, 2, 1},  // beyond the next free point
+        {4, "8", 0, 4, 1},
         {10, "11", 0, 10, 1},
         {9, "10", 10, 10, 0},
         {10, "10", 10, 10, 0},
-        {2, "", 0, 2, 1},  // nothing typed: a beep, unlike the tower number
+        {2, "", 0, 2, 1},      // nothing typed: a beep, unlike the tower number
+        {2, "\x1b", 0, 2, 0},  // Esc abandons the entry without a beep
         {2, "-1", 0, 2, 1},
-        {2, "0", 0, 2, 0},
-        {2, "abc", 0, 2, 0},
-        {2, "3rd", 3, 3, 0},
-        {9, "9999999999", 0, 9, 1},  // ten digits, the entry's limit,
+        {2, "0", 0, 2, 1},
+        {2, "abc", 0, 2, 1},
+        {2, "3rd", 0, 2, 1},  // text after the number: refused, not taken as 3
+        {2, "2.5", 0, 2, 1},
+        {9, "9999999999", 0, 9, 1},  // ten digits, the entry's limit
     };
     for (const auto& c : cases) {
         Harness h;
@@ -54,7 +60,7 @@ TEST(MpNo, NumberQuirks) {
         int r = -1;
         h.run_routine([&](App& a) { r = mp_no(a); });
         char want[40];
-        std::snprintf(want, sizeof want, "ENTER MP # <1 to %2d>: ", c.mps_before + 1);
+        std::snprintf(want, sizeof want, "ENTER MP # <1 to %2d>: ", std::min(c.mps_before + 1, 10));
         EXPECT_EQ(prompt.substr(0, 22), want) << c.typed;
         EXPECT_EQ(r, c.result) << c.typed;
         EXPECT_EQ(h.st.mps, c.mps_after) << c.typed;
@@ -64,13 +70,13 @@ TEST(MpNo, NumberQuirks) {
 
 TEST(MpNo, KeysTypedAheadAreKept) {
     Harness h;
-    h.be.burst("x4\r");
+    h.be.burst("x1\r");
     int r = -1;
     h.run_routine([&](App& a) {
-        a.con.getch();  // x; then "4" and Enter are waiting when mp_no starts
+        a.con.getch();  // x; then "1" and Enter are waiting when mp_no starts
         r = mp_no(a);
     });
-    EXPECT_EQ(r, 4);
+    EXPECT_EQ(r, 1);
 }
 
 struct ValueCase {
@@ -99,7 +105,9 @@ TEST(MpValue, RangeBoundaries) {
         {1, 'f', "12.5", true, 12.5, "  12.5"},
         {1, 'f', "0", false, 0.0, "      "},
         {10, 'f', "100", true, 100.0, " 100.0"},
-        {1, 'f', "55mV", true, 55.0, "  55.0"},
+        {1, 'f', "55mV", false, 5.0, "      "},  // more than a number: kept as it was
+        {1, 'a', "1,5", false, 5.0, "      "},
+        {1, 'f', "55 ", true, 55.0, "  55.0"},
     };
     for (const auto& c : cases) {
         Harness h;

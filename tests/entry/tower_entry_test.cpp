@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,19 +28,24 @@ TEST(TowerNo, NumberQuirks) {
         int towers_after;
         int bells;
     };
-    const Case cases[] = {
-        {0, "1", 1, 1, 0},          {2, "3", 3, 3, 0},
-        {2, "5", 5, 3, 0},  // more than one past the count still adds exactly one
-        {3, "9", 0, 4, 1},  // the count grows before the range test refuses
-        {6, "7", 0, 6, 1},          {6, "6", 6, 6, 0},
-        {2, "1", 1, 2, 0},          {2, "", 0, 2, 0},  // nothing typed: no tower, no beep
-        {2, " 2", 0, 2, 0},                            // a leading blank is an empty entry
-        {2, "-1", 0, 2, 1},         {2, "0", 0, 2, 0},
-        {2, "abc", 0, 2, 0},  // no digits: 0 without a beep
-        {2, "4x", 4, 3, 0},   // the leading digits count
-        {2, "+2", 2, 2, 0},         {1, "2.9", 2, 2, 0},
-        {5, "9999999999", 0, 6, 1},  // ten digits, the entry's limit,
-    };
+    // Only 1 to the count + 1 (at most 6) is a tower number; anything else beeps and
+    // selects nothing, without raising the count.
+    const Case cases[] =
+        {
+            {0, "1", 1, 1, 0},          {2, "3", 3, 3, 0},
+            {2, "5", 0, 2, 1},  // beyond the next free tower
+            {3, "9", 0, 3, 1},          {6, "7", 0, 6, 1},
+            {6, "6", 6, 6, 0},          {5, "6", 6, 6, 0},
+            {2, "1", 1, 2, 0},          {2, "", 0, 2, 0},  // nothing typed: no tower, no beep
+            {2, " 2", 0, 2, 0},                            // a leading blank is an empty entry
+            {2, "\x1b", 0, 2, 0},                          // Esc abandons the entry without a beep
+            {2, "2\x1b", 0, 2, 0},      {2, "-1", 0, 2, 1},
+            {2, "0", 0, 2, 1},          {2, "abc", 0, 2, 1},
+            {2, "4x", 0, 2, 1},  // text after the number: refused, not taken as 4
+            {2, "1,5", 0, 2, 1},        {2, "2 ", 2, 2, 0},  // blanks after it are fine
+            {2, "+2", 2, 2, 0},         {1, "2.9", 0, 1, 1},
+            {5, "9999999999", 0, 5, 1},  // ten digits, the entry's limit
+        };
     for (const auto& c : cases) {
         Harness h;
         h.empty_screen();
@@ -55,7 +61,9 @@ TEST(TowerNo, NumberQuirks) {
         int r = -1;
         h.run_routine([&](App& a) { r = tower_no(a); });
         char want[40];
-        std::snprintf(want, sizeof want, "ENTER TOWER # <1 to %2d>: ", c.towers_before + 1);
+        // The prompt names the highest number the entry takes: 6 with six towers.
+        std::snprintf(want, sizeof want,
+                      "ENTER TOWER # <1 to %2d>: ", std::min(c.towers_before + 1, 6));
         EXPECT_EQ(prompt.substr(0, 25), want) << c.typed;
         EXPECT_EQ(r, c.result) << c.typed;
         EXPECT_EQ(h.st.towers, c.towers_after) << c.typed;
@@ -66,14 +74,14 @@ TEST(TowerNo, NumberQuirks) {
 TEST(TowerNo, KeysTypedAheadAreDropped) {
     Harness h;
     h.be.burst("x9\r");
-    h.be.type("2\r");
+    h.be.type("1\r");
     int r = -1;
     // "9" and Enter are still waiting when tower_no starts: they must not make the entry.
     h.run_routine([&](App& a) {
         a.con.getch();  // the program blocks once: the burst arrives, x is read
         r = tower_no(a);
     });
-    EXPECT_EQ(r, 2);
+    EXPECT_EQ(r, 1);
 }
 
 // One value typed for tower 2 (x = 26), from the menu.
@@ -100,9 +108,11 @@ TEST(TowerValue, RangeBoundariesOfAllFour) {
         {'a', "12.34", true, 12.34, "    12.3"}, {'s', "-720", true, -720.0, "  -720.0"},
         {'s', "720", true, 720.0, "   720.0"},   {'s', "-721", false, 0.0, "        "},
         {'s', "721", false, 0.0, "        "},    {'s', "1e2", true, 100.0, "   100.0"},
-        {'s', "45x", true, 45.0, "    45.0"},  // conversion stops at the x
-        {'s', "+90", true, 90.0, "    90.0"},    {'p', "nan", false, 0.0, "        "},
-        {'a', "inf", false, 0.0, "        "},    {'p', "1e999", false, 0.0, "        "},
+        {'s', "45x", false, 5.0, "        "},  // more than a number: kept as it was
+        {'s', "1,5", false, 5.0, "        "},    {'s', "1.2abc", false, 5.0, "        "},
+        {'s', "1.5.5", false, 5.0, "        "},  {'s', "45 ", true, 45.0, "    45.0"},
+        {'s', "+90", true, 90.0, "    90.0"},    {'p', "nan", false, 5.0, "        "},
+        {'a', "inf", false, 5.0, "        "},    {'p', "1e999", false, 0.0, "        "},
         {'p', "1e-999", true, 0.0, "     0.0"},
     };
     for (const auto& c : cases) {
@@ -261,15 +271,18 @@ TEST(TowerMenu, PromptKeysAndTowerSwitch) {
     EXPECT_TRUE(h.be.script_done());
 }
 
-TEST(TowerMenu, TowerBeyondTheCountKeepsItsValues) {
+TEST(TowerMenu, TowerBeyondTheNextFreeOneIsRefused) {
+    // With 2 towers, D 5 would otherwise edit a tower that the count (and so the save)
+    // does not hold: it beeps and leaves, and column 5 stays empty.
     Harness h;
     h.empty_screen();
     h.st.towers = 2;
     h.be.type("5\r").type("p").type("33\r").type("\r");
     ASSERT_TRUE(run_array_data(h));
-    EXPECT_EQ(h.st.towers, 3);
-    EXPECT_EQ(h.st.ph[5], 33.0);
-    EXPECT_EQ(h.text(tower_x(5), kPhRow, 8), "    33.0");
+    EXPECT_EQ(h.st.towers, 2);
+    EXPECT_EQ(h.st.ph[5], 0.0);
+    EXPECT_EQ(h.text(tower_x(5), kPhRow, 8), "        ");
+    EXPECT_GE(h.be.bells(), 1);
 }
 
 TEST(TowerMenu, EmptyTowerNumberLeavesAtOnce) {

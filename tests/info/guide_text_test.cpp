@@ -76,7 +76,7 @@ const std::vector<const char*>& program_texts() {
         kSavePrompt,          kLoadPrompt,           kCannotOpenMsg,    kCannotSaveMsg,
         kNotValidMsg,         kDumpPrompt,           kTowerMissingMsg,  kMpMissingMsg,
         info::kKeyWordLabel,  info::kContinuePrompt, kPatternPrompt,    kFormSaveQuestion,
-        kFormDiscardQuestion, kStationWaitMsg,       kUnsavedWarning,
+        kFormDiscardQuestion, kStationWaitMsg,       kUnsavedWarning,   kUnsavedMsg,
     };
     return texts;
 }

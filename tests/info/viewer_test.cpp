@@ -64,7 +64,7 @@ TEST(LineTable, RealGuideGives273StartsWithTheShortRowsExtraLine) {
     info::InfoView v(con);
     v.buf_ptr = &info::text[0][0];
     info::build_line_table(v);
-    EXPECT_EQ(v.line_count, 332);
+    EXPECT_EQ(v.line_starts, 332);
     EXPECT_EQ(v.no_bytes, 26730);  // 330 rows of 81 bytes before the marker
     // Row r starts at 81 r. Up to the short row each row is one line; the short row's
     // second NUL (its 81st byte) starts an empty line, and every later row is one line
@@ -83,7 +83,7 @@ TEST(LineTable, StopsAtTheMarkerAndAtAFullTable) {
     info::InfoView v(con);
     v.buf_ptr = s.data();
     info::build_line_table(v);
-    EXPECT_EQ(v.line_count, 4);
+    EXPECT_EQ(v.line_starts, 4);
     EXPECT_EQ(v.no_bytes, 6);  // "ab\0" "\0" "c\0" then the marker at 6
     EXPECT_EQ(v.line_ptr[1], 3);
     EXPECT_EQ(v.line_ptr[2], 4);
@@ -94,7 +94,7 @@ TEST(LineTable, StopsAtTheMarkerAndAtAFullTable) {
     info::InfoView w(con);
     w.buf_ptr = big.data();
     info::build_line_table(w);
-    EXPECT_EQ(w.line_count, info::kMaxLines);
+    EXPECT_EQ(w.line_starts, info::kMaxLines);
     EXPECT_EQ(w.no_bytes, w.line_ptr[1999]);
 }
 

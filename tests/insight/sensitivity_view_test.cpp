@@ -47,17 +47,19 @@ TEST(SensView, ShowsTableEnvelopeAndVerdicts) {
     bool seen = false;
     h.be.then([&] {
         seen = true;
-        EXPECT_EQ(h.row(2), row80("CONTROL             MP 1  MP 2  MP 3"));
-        EXPECT_EQ(h.row(3), row80("TWR 1 FLD +1%      +3.36 +2.64 +0.56"));
-        EXPECT_EQ(h.row(4), row80("TWR 1 PH +1 DEG    +3.38 +3.62 +0.38"));
-        EXPECT_EQ(h.row(5), row80("TWR 2 FLD +1%      -2.39 -1.65 +0.43"));
-        EXPECT_EQ(h.row(6), row80("TWR 2 PH +1 DEG    -3.13 -3.48 -0.39"));
+        EXPECT_EQ(h.row(1), row80(" ONE STEP (FLD +1 %, PH +1 DEG) FROM THE PRESENT ADJUSTMENTS: "
+                                  "% CHANGE OF MP FLD"));
+        EXPECT_EQ(h.row(2), row80("CONTROL      MP 1   MP 2   MP 3"));
+        EXPECT_EQ(h.row(3), row80("TWR 1 FLD   +3.36  +2.64  +0.56"));
+        EXPECT_EQ(h.row(4), row80("TWR 1 PH    +3.38  +3.62  +0.38"));
+        EXPECT_EQ(h.row(5), row80("TWR 2 FLD   -2.39  -1.65  +0.43"));
+        EXPECT_EQ(h.row(6), row80("TWR 2 PH    -3.13  -3.48  -0.39"));
         EXPECT_EQ(h.row(7).substr(0, 20), "ENVELOPE, % OF REF: ");
         EXPECT_NE(h.row(7).find("FLD +/-5 % AND PH +/-3 DEG"), std::string::npos) << h.row(7);
-        EXPECT_EQ(h.row(8), row80("LOW % OF REF        48.7  51.6  92.6"));
-        EXPECT_EQ(h.row(9), row80("HIGH % OF REF      155.1 148.4 107.4"));
-        EXPECT_EQ(h.row(11), row80("MP 1 reading 100.0 % inside 48.7..155.1"));
-        EXPECT_EQ(h.row(12), row80("MP 3 reading 109.0 % OUTSIDE 92.6..107.4"));
+        EXPECT_EQ(h.row(8), row80("LOW %REF     48.7   51.6   92.6"));
+        EXPECT_EQ(h.row(9), row80("HIGH %REF   155.1  148.4  107.4"));
+        EXPECT_EQ(h.row(11), row80("MP 1 reading 100.0 % inside 48.7 to 155.1"));
+        EXPECT_EQ(h.row(12), row80("MP 3 reading 109.0 % OUTSIDE 92.6 to 107.4"));
         for (int y = 13; y <= 24; ++y) EXPECT_EQ(h.row(y), std::string(80, ' ')) << y;
         EXPECT_EQ(h.row(25), row80(kKeys));
         EXPECT_TRUE(h.run_attr(1, 25, static_cast<int>(kKeys.size()), kReverse));
@@ -66,7 +68,7 @@ TEST(SensView, ShowsTableEnvelopeAndVerdicts) {
         const int largest_row[3] = {4, 4, 3};
         for (int k = 0; k < 3; ++k)
             for (int y = 3; y <= 6; ++y)
-                EXPECT_TRUE(h.run_attr(19 + 6 * k, y, 6, y == largest_row[k] ? kReverse : kNormal))
+                EXPECT_TRUE(h.run_attr(12 + 7 * k, y, 6, y == largest_row[k] ? kReverse : kNormal))
                     << "point " << k + 1 << " row " << y;
     });
     h.be.type("\x1b");
@@ -107,11 +109,11 @@ TEST(SensView, FullArrayWithEveryReadingFitsTheScreen) {
         h.st.have_reading[m] = true;
     }
     h.be.then([&] {
-        EXPECT_EQ(h.row(2), row80("CONTROL             MP 1  MP 2  MP 3  MP 5  MP 6  MP 7  MP 8"
-                                  "  MP 9 MP 10"));
-        EXPECT_EQ(h.row(14).substr(0, 18), "TWR 6 PH +1 DEG   ");
-        EXPECT_EQ(h.row(16).substr(0, 13), "LOW % OF REF ");
-        EXPECT_EQ(h.row(17).substr(0, 13), "HIGH % OF REF");
+        EXPECT_EQ(h.row(2), row80("CONTROL      MP 1   MP 2   MP 3   MP 5   MP 6   MP 7   MP 8"
+                                  "   MP 9  MP 10"));
+        EXPECT_EQ(h.row(14).substr(0, 11), "TWR 6 PH   ");
+        EXPECT_EQ(h.row(16).substr(0, 10), "LOW %REF  ");
+        EXPECT_EQ(h.row(17).substr(0, 10), "HIGH %REF ");
         EXPECT_EQ(h.row(18).substr(0, 11), "S READINGS ");
         // Nine verdicts: MP 1 and 2 on row 19, ..., MP 10 alone on row 23.
         const char* left[] = {"MP 1 ", "MP 3 ", "MP 6 ", "MP 8 ", "MP 10 "};
@@ -126,6 +128,26 @@ TEST(SensView, FullArrayWithEveryReadingFitsTheScreen) {
     h.be.type("q");
     EXPECT_TRUE(h.run_routine(sensitivity_view));
     EXPECT_EQ(h.screen().scroll_count(), 0);
+}
+
+// Two equal and opposite towers leave 1e-4 everywhere (no null: the pattern's maximum is
+// 1e-4 too). Tower 1 up 1 %: |1.01 - 0.9999| = 0.0101, +10000 %; tower 2 up 1 %:
+// |1 - 1.009899| = 0.009899, +9799 %; either phase up 1 degree: about sin 1 deg = 0.01745,
+// +17350 %. The values too wide show "*over*" inside their cells, a blank between them.
+TEST(SensView, OverStaysInsideItsCell) {
+    Harness h;
+    h.st = make_array({{1.0, 0.0, 0.0, 0.0}, {0.9999, 180.0, 0.0, 0.0}}, {0, 90, 180});
+    h.be.then([&] {
+        EXPECT_EQ(h.row(3), row80("TWR 1 FLD  *over* *over* *over*"));
+        EXPECT_EQ(h.row(4), row80("TWR 1 PH   *over* *over* *over*"));
+        EXPECT_EQ(h.row(5), row80("TWR 2 FLD   +9799  +9799  +9799"));
+        // The envelope's high is far above 999.9 % of the 1e-4 reference: *over* too.
+        EXPECT_EQ(h.row(9), row80("HIGH %REF  *over* *over* *over*"));
+        for (int y : {3, 4, 5, 6, 8, 9})
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(h.text(11 + 7 * k, y, 1), " ") << y << " " << k;
+    });
+    h.be.type("\x1b");
+    EXPECT_TRUE(h.run_routine(sensitivity_view));
 }
 
 // The analysis screen with values in its cells, some highlighted, one blinking, and the
@@ -158,7 +180,7 @@ TEST(SensView, LeavesEveryCellOfTheAnalysisScreen) {
             }
             before = h.screen().cells();
         });
-        h.be.type("T").then([&] { in_view = h.row(3).substr(0, 13) == "TWR 1 FLD +1%"; });
+        h.be.type("T").then([&] { in_view = h.row(3).substr(0, 10) == "TWR 1 FLD "; });
         // Keys that do not leave: a letter and an arrow (whose second code is an 'H').
         h.be.type("x").ext(kUp).type(c.leave).then([&] {
             back = true;
@@ -189,7 +211,7 @@ TEST(SensView, ScreenDumpIsTheSameAfterTheView) {
     });
     h.be.type("F").type("1").type("before.txt").type("\r").type("\x1b");
     bool in_view = false;
-    h.be.type("T").then([&] { in_view = h.row(3).substr(0, 13) == "TWR 1 FLD +1%"; });
+    h.be.type("T").then([&] { in_view = h.row(3).substr(0, 10) == "TWR 1 FLD "; });
     h.be.type("\x1b").type("F").type("1").type("after.txt").type("\r").type("\x1b");
     h.be.then([] {});
     h.run();

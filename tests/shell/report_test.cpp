@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 //   MP 1 at 180 deg: 90 * -1 + 90 = 0    -> |1 + 1|  = 2.0000
 //   MP 2 at  90 deg: 90 * 0 + 90  = 90   -> |1 + j|  = sqrt(2) = 1.4142
 //   MP 3 at   0 deg: 90 * 1 + 90  = 180  -> |1 - 1|  = 0 (the null; 180 / rad is not
-//                    exactly pi, so the sum keeps about 1e-10 and shows as 0.0000)
+//                    exactly pi, so the sum keeps about 1e-10: below 1e-9 of the maximum
+//                    2, so it counts as zero, a point without a reference)
 // The pattern's square is |1 + e^{j phi}|^2 = 2 + 2 cos phi with phi = 90 cos b + 90 deg, and
 // cos phi = -sin(90 cos b deg), whose mean over the circle is 0 (b and 180 - b cancel), so
 // the mean square is 2 and the RMS sqrt(2) = 1.4142.
@@ -55,8 +56,7 @@ TEST(Report, StateAfterLoadHasNeutralAdjustmentsAndReferences) {
     EXPECT_EQ(st.delta_ph[2], 0.0);
     EXPECT_NEAR(st.e_fld[1], 2.0, 1e-9);
     EXPECT_NEAR(st.e_fld[2], std::sqrt(2.0), 1e-6);
-    EXPECT_NEAR(st.e_fld[3], 0.0, 1e-9);
-    EXPECT_GT(st.e_fld[3], 0.0);
+    EXPECT_EQ(st.e_fld[3], 0.0);
 }
 
 TEST(Report, TextShowsTowersPointsReferencesAndPattern) {
@@ -68,7 +68,7 @@ TEST(Report, TextShowsTowersPointsReferencesAndPattern) {
         << r;
     EXPECT_NE(r.find("   1     180.0      100.00      2.0000"), std::string::npos) << r;
     EXPECT_NE(r.find("   2      90.0      100.00      1.4142"), std::string::npos) << r;
-    EXPECT_NE(r.find("   3       0.0      100.00      0.0000"), std::string::npos) << r;
+    EXPECT_NE(r.find("   3       0.0      100.00        null  -\n"), std::string::npos) << r;
     EXPECT_NE(r.find("RMS 1.4142"), std::string::npos) << r;
     EXPECT_NE(r.find("maximum 2.0000 at 180.0 deg"), std::string::npos) << r;
     EXPECT_NE(r.find("Sensitivity"), std::string::npos);
@@ -174,14 +174,14 @@ TEST(Report, JsonAndCsvCarryTheSameNumbers) {
     // The JSON numbers are the digits the text report prints.
     EXPECT_EQ(mps[0]["reference_vector"].get<double>(), 2.0) << json;
     EXPECT_EQ(mps[1]["reference_vector"].get<double>(), 1.4142) << json;
-    EXPECT_EQ(mps[2]["reference_vector"].get<double>(), 0.0) << json;
+    EXPECT_TRUE(mps[2]["reference_vector"].is_null()) << json;
     EXPECT_EQ(doc["pattern"]["rms"].get<double>(), 1.4142) << json;
     EXPECT_EQ(doc["towers"][1]["phase_deg"].get<double>(), 90.0) << json;
 
     std::string csv = format_report(st, "a,b.dat", ReportFormat::Csv);
     EXPECT_NE(csv.find("file,name,\"a,b.dat\"\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n1,180.0,100.00,2.0000,0\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\n3,0.0,100.00,0.0000,0\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n3,0.0,100.00,,0\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("reference,1.4142,2.0000,180.0"), std::string::npos) << csv;
 }
 
@@ -234,6 +234,50 @@ TEST(Report, AnyLocationBytesGiveValidJsonCsvAndSvg) {
 TEST(Report, JsonStaysValidForAFileNameThatIsNotUtf8) {
     std::string json = format_report(cardioid(), "caf\xe9.dat", ReportFormat::Json);
     EXPECT_EQ(nlohmann::json::parse(json)["file"], "caf\ufffd.dat") << json;
+}
+
+// The cardioid's MP 3 stands on its null: about 1e-10 there once gave a reference of
+// 0.0000 and one step changes of 2.5e9 %. It has no reference now, so no percentages, in
+// every format.
+TEST(Report, PointOnANullHasNoPercentagesInAnyFormat) {
+    ArrayState st = cardioid();
+    std::string text = format_report(st, "c.dat", ReportFormat::Text);
+    EXPECT_NE(text.find("  TWR 1 FLD +1%     +0.50 *  +0.50     ----  \n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n   3       -        -\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("e+"), std::string::npos) << text;
+
+    nlohmann::json doc = nlohmann::json::parse(format_report(st, "c.dat", ReportFormat::Json));
+    for (const auto& row : doc["sensitivity"]) {
+        EXPECT_TRUE(row["pct"]["3"].is_null()) << row;
+        EXPECT_FALSE(row["pct"]["1"].is_null()) << row;
+    }
+    const auto& env = doc["envelope"]["points"];
+    ASSERT_EQ(env.size(), 3u);
+    EXPECT_TRUE(env[2]["low_pct"].is_null()) << env;
+    EXPECT_TRUE(env[2]["high_pct"].is_null()) << env;
+
+    std::string csv = format_report(st, "c.dat", ReportFormat::Csv);
+    // Tower 1 at 1.01: MP 1 |1.01 + 1| / 2 = 1.005; MP 2 |1.01 + j| / |1 + j| =
+    // sqrt(2.0201 / 2) = 1.005012.
+    EXPECT_NE(csv.find("\nTWR 1 FLD +1%,0.5000,0.5012,\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n3,,\n"), std::string::npos) << csv;
+}
+
+// Two equal and opposite towers: 1e-4 everywhere, and one step of tower 1's field or of
+// either phase changes it by more than 9999 % (see the T view's test of the same array).
+// Each "*over*" keeps a blank on both sides, its mark included.
+TEST(Report, OverAndItsMarkKeepApartFromTheNextCell) {
+    ArrayFileParse p = parse_array_file(
+        "Opposed\r\n 2\r\n 2\r\n 1.000\r\n 0.9999\r\n 0.0\r\n 180.0\r\n 0.0\r\n 0.0\r\n"
+        " 0.0\r\n 0.0\r\n 0\r\n 0\r\n 0.0\r\n 90.0\r\n 100.00\r\n 100.00\r\n 0\r\n 0\r\n");
+    ASSERT_TRUE(p.data);
+    std::string text = format_report(state_from_file(*p.data), "o.dat", ReportFormat::Text);
+    EXPECT_NE(text.find("\n                      MP1      MP2  \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  TWR 1 FLD +1%    *over*   *over*  \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  TWR 1 PH +1 DEG  *over* * *over* *\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("**"), std::string::npos) << text;
+    EXPECT_EQ(text.find("*over*+"), std::string::npos) << text;
 }
 
 TEST(Report, JsonOfAnEmptyArrayIsStillValid) {

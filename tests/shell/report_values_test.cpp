@@ -47,8 +47,9 @@ TEST(ReportValues, AnEnvelopeOfZeroOverZero) {
     ArrayState st = zero_tower();
     std::string text = format_report(st, "one.dat", ReportFormat::Text);
     EXPECT_FALSE(has_non_number(text)) << text;
-    // "%4d  %6s  %7s": the point, then both percentages as "*over*".
-    EXPECT_NE(text.find("\n   1  *over*   *over*\n"), std::string::npos) << text;
+    // "%4d  %6s  %7s": the point, then no percentages: a reference of 0 is a null (the
+    // whole pattern is one), which has none, shown as "-" like every null point.
+    EXPECT_NE(text.find("\n   1       -        -\n"), std::string::npos) << text;
     std::string csv = format_report(st, "one.dat", ReportFormat::Csv);
     EXPECT_FALSE(has_non_number(csv)) << csv;
     EXPECT_NE(csv.find("envelope_mp,low_pct,high_pct\n1,,\n"), std::string::npos) << csv;

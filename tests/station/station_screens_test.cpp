@@ -262,6 +262,7 @@ TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {
     // A value typed on the screen since: the choice asks whether it goes into the pattern.
     // Esc keeps everything as it was.
     h.st.fld[2] = 2.1;
+    h.st.changed = true;  // as an entry marks it
     std::string warn, question;
     h.be.type("1");
     h.be.then([&] {
@@ -287,6 +288,7 @@ TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {
     EXPECT_EQ(sqlite3_tool(f, kNightTower2), "2.0|\n");
     // Y stores it into DAY (its monitor values kept) before NIGHT comes up.
     h.st.fld[2] = 2.1;
+    h.st.changed = true;  // as an entry marks it
     h.be.type("2");
     h.be.type("y");
     ASSERT_TRUE(h.run_routine(choose_pattern));
@@ -469,7 +471,10 @@ TEST(StationScreens, ArrayChangesGoBackIntoTheStationOnYes) {
         StationHarness h;
         std::string question;
         // At the first main prompt: tower 2's field ratio changed, as D would.
-        h.be.then([&] { h.st.fld[2] = 2.1; });
+        h.be.then([&] {
+            h.st.fld[2] = 2.1;
+            h.st.changed = true;
+        });
         h.be.type(std::string(1, c.keys[0]));
         h.be.then([&] { question = h.row(25); });
         h.be.type(c.keys + 1);
