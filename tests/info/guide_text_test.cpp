@@ -24,6 +24,7 @@
 #include "insight/pattern_view.h"
 #include "model/layout.h"
 #include "shell/main_loop.h"
+#include "station/licence_view.h"
 #include "station/reading_form.h"
 #include "station/station_session.h"
 #include "support/harness.h"
@@ -35,7 +36,7 @@ using testing::Harness;
 
 std::vector<std::string> guide_rows() {
     std::vector<std::string> rows;
-    for (int r = 0; r < 330; ++r) rows.emplace_back(info::text[r]);
+    for (int r = 0; r < 339; ++r) rows.emplace_back(info::text[r]);
     return rows;
 }
 
@@ -77,6 +78,7 @@ const std::vector<const char*>& program_texts() {
         kNotValidMsg,         kDumpPrompt,           kTowerMissingMsg,  kMpMissingMsg,
         info::kKeyWordLabel,  info::kContinuePrompt, kPatternPrompt,    kFormSaveQuestion,
         kFormDiscardQuestion, kStationWaitMsg,       kUnsavedWarning,   kUnsavedMsg,
+        kLicenceSaveQuestion,
     };
     return texts;
 }
