@@ -228,6 +228,7 @@ bool save(Edit& e) {
     }
     e.s.station = station;
     e.s.pattern = pattern;
+    e.app.st.meter_accuracy_pct = station.meter_accuracy_pct;  // what S offers next
     e.changed = false;
     unsaved(con, false);
     con.clr_cmd_line();

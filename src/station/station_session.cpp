@@ -101,6 +101,8 @@ std::unique_ptr<StationSession> open_station(App& app, const std::string& path) 
         app.st.fname[i] = static_cast<unsigned char>(c) < 32 ? '?' : c;
     }
     s->fname.assign(app.st.fname, sizeof app.st.fname);
+    // The S dialogue offers the station's meter accuracy.
+    app.st.meter_accuracy_pct = s->station.meter_accuracy_pct;
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(app.st.fname);
     app.station = s.get();

@@ -359,6 +359,7 @@ TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
     // The session has what the file has: the next set is judged against it.
     EXPECT_EQ(h.session->pattern.mps[0].limit, 10.25);
     EXPECT_EQ(h.session->station.meter_accuracy_pct, 3.0);
+    EXPECT_EQ(h.st.meter_accuracy_pct, 3.0);  // and the S dialogue offers it
     // The array on the screen is the pattern's still: nothing to save at quit.
     EXPECT_FALSE(array_changed(h.app));
 }
