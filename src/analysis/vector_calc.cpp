@@ -103,7 +103,9 @@ void calc_points(App& app, bool tower_said) {
 
 }  // namespace
 
-void calc_mp(App& app) { calc_points(app, false); }
+void calc_mp(App& app) {
+    calc_points(app, false);
+}
 
 void reset_delta(App& app) {
     ArrayState& st = app.st;
