@@ -73,11 +73,13 @@ double vector(App& app, int ii) {
     return resultant(app.st, ii);
 }
 
-void calc_mp(App& app) {
+namespace {
+
+void calc_points(App& app, bool tower_said) {
     Console& con = app.con;
     ArrayState& st = app.st;
     const int bad_tower = first_incomplete_tower(st);
-    if (bad_tower != 0 && st.mps > 0) test_twr(app, bad_tower);
+    if (bad_tower != 0 && st.mps > 0 && !tower_said) test_twr(app, bad_tower);
     for (int m = 1; m <= st.mps; ++m) {
         int k = test_mp(app, m);
         double v = bad_tower != 0 ? 0.0 : resultant(st, m);
@@ -99,6 +101,12 @@ void calc_mp(App& app) {
     }
 }
 
+}  // namespace
+
+void calc_mp(App& app) {
+    calc_points(app, false);
+}
+
 void reset_delta(App& app) {
     ArrayState& st = app.st;
     for (int t = 1; t <= st.towers; ++t) {
@@ -117,6 +125,11 @@ void ref_mp(App& app) {
     const double peak = bad_tower != 0 ? 0.0 : pattern_peak(st);
     for (int m = 1; m <= st.mps; ++m)
         st.e_fld[m] = bad_tower != 0 ? 0.0 : unless_null(resultant(st, m), peak);
+}
+
+void ref_and_calc_mp(App& app) {
+    ref_mp(app);
+    calc_points(app, true);
 }
 
 void re_mark(App& app) {

@@ -38,6 +38,9 @@ int test_mp(App& app, int m);
 void calc_mp(App& app);
 // The reference vectors, with a point on a theoretical null taken as 0.0 (no reference).
 void ref_mp(App& app);
+// New references and every point against them, as after a load or new MP data: one
+// recalculation, so an incomplete tower is said once, not once for each half.
+void ref_and_calc_mp(App& app);
 void reset_delta(App& app);
 // The field and phase cells of every tower redrawn with the values in effect, in reverse
 // video; a cell with an adjustment in force in the stepped look.

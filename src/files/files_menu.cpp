@@ -214,8 +214,7 @@ void files(App& app) {
                 // Only a file that was loaded brings new references; a refused or
                 // abandoned load keeps the adjustments and references in force.
                 if (load_data(app)) {
-                    ref_mp(app);
-                    calc_mp(app);
+                    ref_and_calc_mp(app);
                 }
                 break;
             case '3':

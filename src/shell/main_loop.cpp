@@ -93,8 +93,7 @@ void darock_main(App& app, const char* start_file) {
         con.clr_cmd_line();
         load_from_path(app, start_file);
         con.clr_cmd_line();
-        ref_mp(app);
-        calc_mp(app);
+        ref_and_calc_mp(app);
     }
     for (;;) {
         con.clr_cmd_line();
@@ -152,8 +151,7 @@ void darock_main(App& app, const char* start_file) {
             case 'm':
                 con.do_blink(kMpLabelCol, kMpLabelRow, kMpLabelLen);
                 mp_data(app);
-                ref_mp(app);
-                calc_mp(app);
+                ref_and_calc_mp(app);
                 con.un_blink(kMpLabelCol, kMpLabelRow, kMpLabelLen);
                 break;
             case 'R':

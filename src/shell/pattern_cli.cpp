@@ -14,6 +14,7 @@
 #include "files/file_io.h"
 #include "insight/pattern.h"
 #include "model/array_state.h"
+#include "model/number_text.h"
 #include "pattern/licensed.h"
 #include "pattern/station_licence.h"
 #include "shell/report.h"
@@ -62,13 +63,8 @@ struct Usage {
 
 // A number and nothing after it but blanks; NaN otherwise.
 double number(std::string_view s) {
-    std::string text(s);
-    const char* b = text.c_str();
-    char* end = nullptr;
-    double v = std::strtod(b, &end);
-    if (end == b) return kNoValue;
-    while (*end == ' ') ++end;
-    if (*end != '\0' || !std::isfinite(v)) return kNoValue;
+    double v = 0.0;
+    if (!entry_double(s, v) || !std::isfinite(v)) return kNoValue;
     return v;
 }
 

@@ -1,6 +1,5 @@
 #include "shell/solve_cli.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -9,6 +8,7 @@
 #include "console/console.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
+#include "model/number_text.h"
 #include "shell/report.h"
 
 namespace darock {
@@ -39,14 +39,12 @@ int usage(std::FILE* err, const std::string& why) {
     return 2;
 }
 
-// A whole decimal number, finite; no trailing text.
+// A decimal number, finite, with nothing after it but blanks.
 bool number(std::string_view text, double& v) {
-    std::string s(text);
-    if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && errno == 0 && std::isfinite(v);
+    double x = 0.0;
+    if (!entry_double(text, x) || !std::isfinite(x)) return false;
+    v = x;
+    return true;
 }
 
 std::string text_report(const std::string& file, const ArrayState& st, const MpReadings& r,

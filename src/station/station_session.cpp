@@ -63,8 +63,7 @@ void show_pattern(App& app) {
     for (int m = 1; m <= kMaxMps; ++m) st.have_reading[m] = false;
     redraw_array(app);
     show_station_row(app);
-    ref_mp(app);
-    calc_mp(app);
+    ref_and_calc_mp(app);
 }
 
 std::unique_ptr<StationSession> open_station(App& app, const std::string& path) {

@@ -529,5 +529,25 @@ TEST(SaveThenLoad, TheMenuGivesBackWhatItSaved) {
     for (int y = 3; y <= 24; ++y) EXPECT_EQ(back.row(y), h.row(y)) << "row " << y;
 }
 
+// A load takes new references and recalculates every point against them: one
+// recalculation, so an incomplete tower holds the program for one message pause, not two.
+TEST(LoadData, AnIncompleteTowerIsSaidOnceForTheWholeLoad) {
+    TempDir dir;
+    Harness h;
+    std::string bytes = complete_file("\r\n");
+    // The flag lines follow the location, the counts and the four tables of three towers:
+    // tower 2's flag is the 17th line (index 16); 2 marks its phase missing.
+    size_t at = 0;
+    for (int i = 0; i < 16; ++i) at = bytes.find("\r\n", at) + 2;
+    bytes.replace(at, bytes.find("\r\n", at) - at, " 2");
+    spit(dir / "gap.dat", bytes);
+    load(h, dir / "gap.dat");
+    h.be.type("\r");
+    ASSERT_TRUE(h.run_routine(files));
+    EXPECT_EQ(h.st.da_dat[2], 2);
+    EXPECT_EQ(h.be.pauses(), (std::vector<int>{3000}));
+    for (int m = 1; m <= 2; ++m) EXPECT_EQ(h.st.e_fld[m], 0.0) << m;
+}
+
 }  // namespace
 }  // namespace darock
