@@ -502,5 +502,36 @@ TEST(StationScreens, ArrayChangesGoBackIntoTheStationOnYes) {
     }
 }
 
+// After a clear the screen's array is no longer the pattern's: what is typed then is never
+// offered to the station (the quit question's unsaved warning stands for it).
+TEST(StationScreens, AClearedArrayIsNotOfferedToThePattern) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    std::string before = testing::slurp(f);
+    StationHarness h;
+    h.be.type("c");  // the array is unchanged: the clear question at once
+    std::string first, second;
+    h.be.then([&] { first = h.row(25); });
+    h.be.type("y");
+    h.be.then([&] {
+        h.st.towers = 1;
+        h.st.fld[1] = 0.5;
+        h.st.changed = true;
+    });
+    h.be.type("q");
+    h.be.then([&] { second = h.row(25); });
+    h.be.type("y");
+    bool quit = false;
+    try {
+        darock_main(h.app, f.c_str());
+        quit = true;
+    } catch (const ScriptEnd&) {
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(first.rfind(kClearQuestion, 0), 0u) << first;
+    EXPECT_EQ(second.rfind(kQuitQuestion, 0), 0u) << second;
+    EXPECT_EQ(testing::slurp(f), before);
+}
+
 }  // namespace
 }  // namespace darock
