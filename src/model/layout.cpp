@@ -93,11 +93,16 @@ void show_unsaved(App& app) {
     if (!app.st.changed) return;
     Console& con = app.con;
     const int x = con.wherex(), y = con.wherey();
+    unsaved_line(con, true);
+    con.gotoxy(x, y);
+}
+
+void unsaved_line(Console& con, bool on) {
     con.gotoxy(1, kMessageRow);
     con.clreol();
+    if (!on) return;
     con.gotoxy(kUnsavedCol, kMessageRow);
     con.rev_printf(kUnsavedMsg);
-    con.gotoxy(x, y);
 }
 
 void clear_unsaved(App& app) {

@@ -6,6 +6,7 @@
 namespace darock {
 
 struct App;
+class Console;
 
 // Row 1 and the version notice; the title is exactly 80 characters, the notice at most 79.
 extern const std::string_view kTitleLine;
@@ -47,6 +48,9 @@ inline constexpr int kUnsavedCol = 29;
 // The warning when the array has unsaved changes (nothing otherwise), and the message row
 // cleared again once the question is answered.
 void show_unsaved(App& app);
+// Row 15 cleared, and with `on` the unsaved-changes warning in its place: for the screens
+// that keep their own changed flag (the station's forms).
+void unsaved_line(Console& con, bool on);
 void clear_unsaved(App& app);
 
 // Clears the screen and draws rows 1 to 24 of the empty analysis screen with its four

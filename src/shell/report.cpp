@@ -19,6 +19,7 @@
 #include "insight/envelope.h"
 #include "insight/pattern.h"
 #include "insight/sensitivity.h"
+#include "model/number_text.h"
 #include "pattern/licensed.h"
 #include "pattern/station_licence.h"
 #include "station/station_db.h"
@@ -254,7 +255,7 @@ std::string csv_report(const Sections& s, const std::string& file) {
 // read back), null where there is none.
 Json json_num(double v, int decimals) {
     if (!std::isfinite(v)) return nullptr;
-    return std::strtod(strprintf("%.*f", decimals, v).c_str(), nullptr);
+    return leading_number(strprintf("%.*f", decimals, v)).value;
 }
 
 std::string json_report(const Sections& s, const std::string& file) {

@@ -1,6 +1,6 @@
 #include "shell/station_cli.h"
 
-#include <charconv>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "files/array_file.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
+#include "model/number_text.h"
 #include "station/logbook_view.h"
 #include "station/record.h"
 #include "station/station_db.h"
@@ -158,23 +159,17 @@ int usage(std::FILE* err, const std::string& why, const char* help) {
     return kUsage;
 }
 
-// A whole string as a finite decimal number, whatever the locale.
+// A whole string as a finite decimal number, blanks around it allowed.
 std::optional<double> number(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v))
-        return std::nullopt;
+    double v = 0.0;
+    if (!entry_double(s, v) || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
 std::optional<int> whole(std::string_view s) {
-    int v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
+    long v = 0;
+    if (!entry_long(s, v) || v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
 }
 
 // "N=VALUE" split at the first '='.

@@ -46,12 +46,7 @@ void row(Console& con, int y, const std::string& text, uint8_t attr = kNormal) {
 }
 
 void unsaved(Console& con, bool on) {
-    con.gotoxy(1, kUnsavedRow);
-    con.clreol();
-    if (on) {
-        con.gotoxy(kUnsavedWarningCol, kUnsavedRow);
-        con.rev_printf(kUnsavedWarning);
-    }
+    unsaved_line(con, on);
 }
 
 void draw(Edit& e) {

@@ -1,11 +1,11 @@
 #include "station/line_entry.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "model/number_text.h"
 
 namespace darock {
 
@@ -56,15 +56,8 @@ char ask_yes_no(Console& con, const std::string& question) {
 }
 
 std::optional<double> entry_number(const std::string& text) {
-    size_t a = text.find_first_not_of(' ');
-    if (a == std::string::npos) return std::nullopt;
-    size_t b = text.find_last_not_of(' ');
-    const char* first = text.data() + a;
-    const char* last = text.data() + b + 1;
-    if (*first == '+') ++first;
-    double v = 0;
-    auto [p, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || p != last || !std::isfinite(v)) return std::nullopt;
+    double v = 0.0;
+    if (!entry_double(text, v) || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

@@ -118,13 +118,7 @@ void draw(Form& f) {
 
 // Row 15 while the form would lose what was typed.
 void unsaved(Form& f, bool on) {
-    Console& con = f.app.con;
-    con.gotoxy(1, 15);
-    con.clreol();
-    if (on) {
-        con.gotoxy(kUnsavedWarningCol, 15);
-        con.rev_printf(kUnsavedWarning);
-    }
+    unsaved_line(f.app.con, on);
 }
 
 // Esc in an entry: true when the user agrees to drop the set (at once when nothing is typed).

@@ -124,12 +124,7 @@ bool array_changed(const App& app) {
 namespace {
 
 void unsaved_warning(Console& con, bool on) {
-    con.gotoxy(1, kUnsavedRow);
-    con.clreol();
-    if (on) {
-        con.gotoxy(kUnsavedWarningCol, kUnsavedRow);
-        con.rev_printf(kUnsavedWarning);
-    }
+    unsaved_line(con, on);
 }
 
 void write_failed(Console& con, const std::string& why) {
@@ -203,10 +198,7 @@ void choose_pattern(App& app) {
     if (!s->db->read_only()) {
         if (!offer_array_save(app)) return;
     } else if (array_changed(app)) {
-        con.gotoxy(1, kMessageRow);
-        con.clreol();
-        con.gotoxy(kUnsavedWarningCol, kMessageRow);
-        con.rev_printf(kUnsavedWarning);
+        unsaved_line(con, true);
         char a = ask_yes_no(con, kPatternDropQuestion);
         con.gotoxy(1, kMessageRow);
         con.clreol();

@@ -41,9 +41,6 @@ inline constexpr const char* kStationWriteFailMsg = "!!! NOT SAVED: %s !!!";
 inline constexpr const char* kStationPatternPrompt = "PATTERN:";
 inline constexpr const char* kPatternDropQuestion =
     "DROP THE CHANGES TO THIS ARRAY? <Y>es or <N>o? < >";
-// The analysis screen's unsaved-changes warning, which the station screens show too.
-inline constexpr const char* kUnsavedWarning = kUnsavedMsg;
-inline constexpr int kUnsavedWarningCol = kUnsavedCol, kUnsavedRow = kMessageRow;
 inline constexpr const char* kArraySaveQuestion =
     "SAVE THE ARRAY CHANGES INTO PATTERN %s? <Y>es or <N>o? < >";
 inline constexpr const char* kArraySavedMsg = "ARRAY SAVED INTO PATTERN %s";

@@ -77,8 +77,7 @@ const std::vector<const char*>& program_texts() {
         kSavePrompt,          kLoadPrompt,           kCannotOpenMsg,    kCannotSaveMsg,
         kNotValidMsg,         kDumpPrompt,           kTowerMissingMsg,  kMpMissingMsg,
         info::kKeyWordLabel,  info::kContinuePrompt, kPatternPrompt,    kFormSaveQuestion,
-        kFormDiscardQuestion, kStationWaitMsg,       kUnsavedWarning,   kUnsavedMsg,
-        kLicenceSaveQuestion,
+        kFormDiscardQuestion, kStationWaitMsg,       kUnsavedMsg,       kLicenceSaveQuestion,
     };
     return texts;
 }

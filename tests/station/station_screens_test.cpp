@@ -106,8 +106,8 @@ TEST(StationScreens, EscAsksBeforeDroppingWhatWasTyped) {
     std::string warn, question;
     uint8_t warn_attr = 0;
     h.be.then([&] {
-        warn = h.text(kUnsavedWarningCol, 15, 23);
-        warn_attr = h.attr(kUnsavedWarningCol, 15);
+        warn = h.text(kUnsavedCol, 15, 23);
+        warn_attr = h.attr(kUnsavedCol, 15);
         question = h.row(25);
     });
     h.be.type("n");  // keep it: back at MP 2
@@ -266,7 +266,7 @@ TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {
     std::string warn, question;
     h.be.type("1");
     h.be.then([&] {
-        warn = h.text(kUnsavedWarningCol, 15, 23);
+        warn = h.text(kUnsavedCol, 15, 23);
         question = h.row(25);
     });
     h.be.type("\x1b");
@@ -311,7 +311,7 @@ TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
     entries(h.be, {"1", "0", "-2", "10.25", "Water tower"});  // 0 and -2 beep: asked again
     std::string warn, mp1;
     h.be.then([&] {
-        warn = h.text(kUnsavedWarningCol, 15, 23);
+        warn = h.text(kUnsavedCol, 15, 23);
         mp1 = h.row(kLicenceMpRow0);
     });
     h.be.type("m");
@@ -336,7 +336,7 @@ TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
         file_before_yes = testing::slurp(f);
     });
     h.be.type("y");
-    h.be.then([&] { warn += "|" + h.text(kUnsavedWarningCol, 15, 23); });
+    h.be.then([&] { warn += "|" + h.text(kUnsavedCol, 15, 23); });
     h.be.type("\x1b");  // nothing unsaved: leaves at once
     h.be.reset_bells();
     ASSERT_TRUE(h.run_routine(licence_view));
@@ -376,8 +376,8 @@ TEST(StationScreens, LicenceChangesAreNeverDroppedWithoutAQuestion) {
     std::string warn, question;
     uint8_t warn_attr = 0;
     h.be.then([&] {
-        warn = h.text(kUnsavedWarningCol, 15, 23);
-        warn_attr = h.attr(kUnsavedWarningCol, 15);
+        warn = h.text(kUnsavedCol, 15, 23);
+        warn_attr = h.attr(kUnsavedCol, 15);
         question = h.row(25);
     });
     h.be.type("n");  // stay
