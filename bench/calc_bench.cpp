@@ -15,19 +15,7 @@
 namespace {
 
 using namespace darock;
-using darock::bench::full_array;
-
-struct Setup {
-    ScriptedBackend be;
-    Console con{be};
-    ArrayState st;
-    App app{con, st};
-    Setup() {
-        draw_analysis_screen(app);
-        full_array(st);
-        ref_mp(app);
-    }
-};
+using darock::bench::Setup;
 
 void BM_calc_mp(benchmark::State& state) {
     Setup s;

@@ -2,7 +2,12 @@
 // present and the adjustments neutral: what the benchmarks measure on.
 #pragma once
 
+#include "analysis/vector_calc.h"
+#include "console/console.h"
+#include "console/scripted_backend.h"
+#include "model/app.h"
 #include "model/array_state.h"
+#include "model/layout.h"
 
 namespace darock::bench {
 
@@ -24,5 +29,19 @@ inline void full_array(ArrayState& st) {
         st.mp_dat[m] = 0;
     }
 }
+
+// The analysis screen drawn with that array loaded and its references taken, as the
+// program stands after a load: what the recalculation and the solver are timed on.
+struct Setup {
+    ScriptedBackend be;
+    Console con{be};
+    ArrayState st;
+    App app{con, st};
+    Setup() {
+        draw_analysis_screen(app);
+        full_array(st);
+        ref_mp(app);
+    }
+};
 
 }  // namespace darock::bench

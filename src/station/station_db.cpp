@@ -306,6 +306,7 @@ bool StationDb::migrate(int from) {
             return false;
         }
     }
+    // PRAGMA takes no bound parameters; both values are this program's own constants.
     std::string pragmas = "PRAGMA user_version = " + std::to_string(kStationSchemaVersion) +
                           "; PRAGMA application_id = " + std::to_string(kApplicationId) + ";";
     if (!exec(pragmas.c_str())) {
