@@ -14,14 +14,17 @@ constexpr const char* kUsage =
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
     "       darock station|log|trend ... (see darock station --help)\n"
-    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
+    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT]\n"
+    "                    [--format text|json]\n"
     "       darock --help | --version\n";
 
 constexpr const char* kHelp =
     "Usage: darock [FILE]\n"
     "       darock report FILE [--format text|csv|json]\n"
     "       darock pattern FILE [--power KW] [--rms MV] ... --table | --svg OUT.svg\n"
-    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT] [--format text|json]\n"
+    "       darock solve FILE --reading MP=MV ... [--meter-accuracy PCT]\n"
+    "                    [--format text|json]\n"
+    "       darock station|log|trend ... (see darock station --help)\n"
     "\n"
     "Full-screen monitoring point vector analysis for an AM directional antenna of up\n"
     "to 6 towers and 10 monitoring points. Needs a terminal of at least 80 x 25.\n"
@@ -43,7 +46,8 @@ constexpr const char* kHelp =
     "  P  pattern view    T  sensitivity table and tolerance envelope\n"
     "  C  clear data      V  version           ? or /  user guide\n"
     "  Q, Esc or Enter    quit (after a question)\n"
-    "  With a station file: O logbook, N new reading set, G trend, E licence, W pattern\n"
+    "  Station file: O logbook, N new reading set, G trend, E licence, W pattern\n"
+    "  Everywhere: Ctrl-C is Esc, Ctrl-Z suspends (fg returns), Ctrl-\\ is ignored\n"
     "\n"
     "Options:\n"
     "  --format FMT  report format: text, csv or json\n"
@@ -52,7 +56,7 @@ constexpr const char* kHelp =
     "  --version     show the version and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-    "2 for a usage error.\n";
+    "2 for a usage error; log add exits 3 when the new set is not in tolerance.\n";
 
 CliResult finished(int status) {
     CliResult r;
