@@ -50,11 +50,26 @@ std::string tower_row(const TowerDrift& d) {
     return table_row(strprintf("TWR %d", d.tower), fld, fs, ph, ps, fix);
 }
 
+// The common factor of an answer as a row of the table: the field drift of every point.
+std::optional<std::string> common_row(const SolveAnswer& a) {
+    if (!a.scale) return std::nullopt;
+    const char* cause = a.power ? "POWER" : a.propagation ? "GROUND OR SEASON" : "POWER OR GROUND";
+    return table_row("ALL MPS", strprintf("%+.1f", a.scale->pct),
+                     strprintf("%.1f", a.scale->pct_sigma), "-", "-", cause);
+}
+
+// The rows of an answer: its towers, then its common factor.
+std::vector<std::string> answer_rows(const SolveAnswer& a) {
+    std::vector<std::string> out;
+    for (const TowerDrift& d : a.towers) out.push_back(tower_row(d));
+    if (auto c = common_row(a)) out.push_back(*c);
+    return out;
+}
+
 std::string controls_text(const std::vector<Control>& cs) {
     std::string s;
     for (size_t i = 0; i < cs.size(); ++i)
-        s += strprintf("%sTWR %d %s", i ? (i + 1 == cs.size() ? " AND " : ", ") : "", cs[i].tower,
-                       cs[i].phase ? "PHASE" : "FIELD");
+        s += (i ? (i + 1 == cs.size() ? " AND " : ", ") : "") + control_text(cs[i]);
     return s;
 }
 
@@ -66,8 +81,18 @@ std::vector<std::string> advice(const SolveResult& r) {
                     "no control has drifted that the readings can show.  Leave the array."};
         case Verdict::OneControl:
         case Verdict::SeveralControls:
+            if (r.answer.towers.empty())
+                return {"Every point moved together: not a tower but the power (with the",
+                        "common-point current) or the ground and the season (without it).",
+                        "Check the transmitter output and the common point before touching",
+                        "a control."};
+            if (r.assumes_single_drift)
+                return {"The readings cannot fix every control: this holds IF ONLY ONE",
+                        "CONTROL MOVED.  Drift is the change from the reference setting",
+                        "(1 sigma); the correction is the opposite change.  Read the monitor",
+                        "or the point named above before correcting."};
             return {"Drift is the change of a control from the reference setting, as the",
-                    "readings show it (1 sigma at the meter accuracy); the correction is the",
+                    "readings show it (1 sigma at the accuracies); the correction is the",
                     "opposite change.  A sets the drift as the steps, so that MP FLD shows",
                     "today's readings; correct at the phasor, then read the points again."};
         case Verdict::Ambiguous: {
@@ -83,6 +108,8 @@ std::vector<std::string> advice(const SolveResult& r) {
             if (r.helpful_mp)
                 out.push_back(
                     strprintf("A reading at MP %d would separate them best.", r.helpful_mp));
+            else if (r.helpful_monitor)
+                out.push_back("The antenna monitor's readings would separate them best.");
             else if (r.helpful_bearing)
                 out.push_back(strprintf("A reading near %.0f degrees would separate them best.",
                                         *r.helpful_bearing));
@@ -106,14 +133,17 @@ std::string solver_screen_row(const SolveResult& r, int row) {
         return strprintf("METER ACCURACY %s%.1f %%  READINGS %d  UNKNOWNS %d  RESIDUAL RMS %.2f %%",
                          kPm, r.meter_accuracy_pct, r.readings, r.unknowns,
                          std::min(r.answer.residual_rms_pct, 999.99));
-    bool table = !r.answer.towers.empty() && r.verdict != Verdict::NoChange &&
-                 r.verdict != Verdict::NotArrayAlone;
+    if (row == 2 && r.readings > 0)
+        return strprintf("EVIDENCE: %s  MONITOR REFERENCE TWR %d", evidence_text(r).c_str(),
+                         r.reference_tower);
+    std::vector<std::string> rows = answer_rows(r.answer);
+    bool table =
+        !rows.empty() && r.verdict != Verdict::NoChange && r.verdict != Verdict::NotArrayAlone;
     if (table && row == kSolverTableRow - 1)
         return r.verdict == Verdict::Ambiguous ? "ONE ANSWER:" : "THE ANSWER:";
     if (table && row == kSolverTableRow) return table_head();
     int i = row - kSolverTableRow - 1;
-    if (table && i >= 0 && i < static_cast<int>(r.answer.towers.size()))
-        return tower_row(r.answer.towers[i]);
+    if (table && i >= 0 && i < static_cast<int>(rows.size())) return rows[static_cast<size_t>(i)];
     if (!r.alternatives.empty()) {
         const SolveAnswer& alt = r.alternatives[0];
         if (row == kSolverAltRow)
@@ -123,12 +153,13 @@ std::string solver_screen_row(const SolveResult& r, int row) {
                     ? strprintf(", THE MOST DIFFERENT OF %zu", r.alternatives.size()).c_str()
                     : "");
         // Rows up to the verdict's; the last of them says so when more towers follow.
-        int j = row - kSolverAltRow - 1, n = static_cast<int>(alt.towers.size());
+        std::vector<std::string> alt_rows = answer_rows(alt);
+        int j = row - kSolverAltRow - 1, n = static_cast<int>(alt_rows.size());
         bool last = row == kMessageRow - 1;
         if (j >= 0 && j < n && row < kMessageRow)
             return last && j + 1 < n
-                       ? strprintf("(AND %d MORE TOWERS: darock solve LISTS THEM)", n - j)
-                       : tower_row(alt.towers[j]);
+                       ? strprintf("(AND %d MORE ROWS: darock solve LISTS THEM)", n - j)
+                       : alt_rows[static_cast<size_t>(j)];
     }
     if (row == kMessageRow) return verdict_line(r, kPm, 80);
     std::vector<std::string> adv = advice(r);
@@ -180,6 +211,10 @@ std::optional<double> ask_number(App& app, const std::string& prompt, double kee
 }  // namespace
 
 void solver_cmd(App& app) {
+    solver_cmd_with_set(app, nullptr);
+}
+
+void solver_cmd_with_set(App& app, const SetObservations* set) {
     Console& con = app.con;
     ArrayState& st = app.st;
     if (int t = first_incomplete_tower(st)) {
@@ -223,7 +258,9 @@ void solver_cmd(App& app) {
             st.have_reading[m] = false;
             continue;
         }
-        double keeps = st.have_reading[m] ? st.reading[m] : st.mp_fld[m];
+        double keeps = st.have_reading[m]  ? st.reading[m]
+                       : set && set->mp[m] ? *set->mp[m]
+                                           : st.mp_fld[m];
         std::optional<double> r =
             ask_number(app, strprintf(kReadingPrompt, m, keeps), keeps, kReadingMin, kReadingMax,
                        mp_x(m), kMpFldRow, kMpCellWidth);
@@ -232,8 +269,15 @@ void solver_cmd(App& app) {
         st.have_reading[m] = true;
     }
 
-    SolveResult res = solve_verdict(st, readings_of(st), st.meter_accuracy_pct);
-    bool can_apply = res.verdict == Verdict::OneControl || res.verdict == Verdict::SeveralControls;
+    // With a station open, the latest set's monitor readings and common-point current
+    // are read with the points.
+    SetObservations obs = set ? *set : SetObservations{};
+    obs.mp = readings_of(st);
+    obs.meter_accuracy_pct = st.meter_accuracy_pct;
+    SolveResult res = solve_verdict(st, obs);
+    bool can_apply =
+        (res.verdict == Verdict::OneControl || res.verdict == Verdict::SeveralControls) &&
+        !res.answer.towers.empty();
 
     // A screen of its own, like the sensitivity view: the analysis screen is saved whole
     // and put back whole.

@@ -8,6 +8,7 @@ namespace darock {
 
 struct App;
 struct SolveResult;
+struct SetObservations;
 
 inline constexpr const char* kAccuracyPrompt = "METER ACCURACY +/- %% (Enter keeps %.1f):";
 inline constexpr const char* kReadingPrompt = "MP # %d READING (Enter keeps %.1f):";
@@ -25,9 +26,13 @@ inline constexpr int kSolverTableRow = 5, kSolverAltRow = 12, kSolverAdviceRow =
 std::string solver_screen_row(const SolveResult& r, int row);
 
 // The S command: asks the meter accuracy and the readings on the command line (Enter
-// keeps the last ones of the run), shows the verdict on its own screen, and on A (only
-// for ONE CONTROL or SEVERAL CONTROLS; otherwise A beeps) sets the drift found as the
-// adjustments, then re_mark and calc_mp, as increment mode would.
+// keeps the last ones of the run, else the reading of `set`, else the reference field),
+// shows the verdict on its own screen, and on A (only for ONE CONTROL or SEVERAL CONTROLS
+// that name a tower; otherwise A beeps) sets the drift found as the adjustments, then
+// re_mark and calc_mp, as increment mode would. `set`: a station's latest reading set, whose
+// monitor readings, common-point current and licence values the verdict reads too.
+void solver_cmd_with_set(App& app, const SetObservations* set);
+// The S command without a set: the MP readings alone.
 void solver_cmd(App& app);
 
 }  // namespace darock

@@ -5,12 +5,11 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <initializer_list>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "analysis/vector_calc.h"
-#include "console/console.h"
 #include "insight/pattern.h"
 
 namespace darock {
@@ -25,127 +24,150 @@ constexpr int kMaxRounds = 4;
 constexpr int kMaxIter = 100;
 constexpr int kHopIter = 40;  // steps of a search from a hop, before it shows promise
 
-// The fit's vectors and matrices are at most 10 long (10 monitoring points, 10 unknowns)
-// and the search makes many of them: a fixed largest size keeps them on the stack.
-inline constexpr int kMaxDim = std::max(kMaxMps, 2 * (kMaxTowers - 1));
-using Vec = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMaxDim, 1>;
-using Mat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, kMaxDim, kMaxDim>;
+// The fit's vectors and matrices are small (at most 10 MP fields, 10 monitor values and a
+// current; 12 unknowns) and the search makes many of them: a fixed largest size keeps them
+// on the stack.
+inline constexpr int kMaxRows = kMaxMps + 2 * (kMaxTowers - 1) + 1;
+using Vec = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMaxRows, 1>;
+using Mat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, kMaxRows, kMaxRows>;
 
-// The fit's unknowns, two per tower 2 to T: x[2k] = ln of the field factor, x[2k+1] =
-// the phase adjustment in radians, k = t - 2. The log of the factor keeps it positive
-// and makes the problem nearer to linear; radians keep both kinds of column on a scale.
+using TermRow = std::array<std::complex<double>, kMaxTowers + 1>;
+
+// The observations and unknowns of one solve. The unknowns x: for each tower other than the
+// reference, in order (tw[i]), x[2i] = ln of its field factor and x[2i+1] = its phase in
+// radians; then x[nt] the common scale (the power, with a current reading) and, with a
+// current reading, x[nt+1] the propagation. Every residual is over its own sigma, so that
+// the cost is the chi-square.
 struct Problem {
-    int towers = 0;
-    int n = 0;                                                           // unknowns
-    std::vector<std::array<std::complex<double>, kMaxTowers + 1>> term;  // [mp][t], t 1..T
-    std::vector<double> target;  // ln(reading / mp_fld) + ln(e_fld): what ln|E(x)| should be
+    int towers = 0, ref = 1;
+    int nt = 0;          // tower unknowns, 2 (towers - 1)
+    int n = 0;           // all unknowns
+    bool split = false;  // power and propagation apart: a current reading
+    std::array<int, kMaxTowers> tw{};
+    std::vector<TermRow> term;   // per MP field: each tower's term, 1..towers
+    std::vector<double> target;  // ln(reading / reference field) + ln |E(0)|
+    double s_mp = 0.02;          // one MP field's sigma, on the log scale
+    double s_ratio = 0.01, s_phase = 0.5 / ArrayState::rad;  // the monitor's sigmas
+    // Observations of one unknown each: the monitor values and the current.
+    struct Direct {
+        int k;
+        double value, sigma;
+    };
+    std::vector<Direct> direct;
+
+    int rows() const { return static_cast<int>(target.size() + direct.size()); }
+    int mp_rows() const { return static_cast<int>(target.size()); }
+    bool phase_unknown(int k) const { return k < nt && k % 2 == 1; }
+    double scale_of(const Vec& x) const { return x[nt] + (split ? x[nt + 1] : 0.0); }
 };
 
-// Residuals r = target - ln|E(x)| and, when J is given, J = dr/dx. False when a field
-// vanishes (the log has no value) or a number runs away.
-bool eval(const Problem& p, const Vec& x, Vec& r, Mat* J) {
-    int m = static_cast<int>(p.target.size());
-    r.setZero(m);
-    if (J) J->setZero(m, p.n);
-    // Each tower's adjustment as one complex factor, the same at every point.
-    std::complex<double> adj[kMaxTowers + 1], c[kMaxTowers + 1];
-    for (int t = 2; t <= p.towers; ++t) {
-        int k = 2 * (t - 2);
-        adj[t] = std::polar(std::exp(x[k]), x[k + 1]);
-        if (!std::isfinite(adj[t].real()) || !std::isfinite(adj[t].imag())) return false;
+// ln |E| toward one MP at x, and (when dz is given) d ln|E| / dx for the tower unknowns.
+bool log_field(const Problem& p, const TermRow& row, const Vec& x, double& lf, Vec* dz) {
+    std::complex<double> e = row[p.ref], c[kMaxTowers + 1];
+    for (int i = 0; i < p.towers - 1; ++i) {
+        int t = p.tw[i];
+        c[t] = row[t] * std::polar(std::exp(x[2 * i]), x[2 * i + 1]);
+        e += c[t];
     }
-    for (int i = 0; i < m; ++i) {
-        std::complex<double> e = p.term[i][1];
-        c[1] = e;
-        for (int t = 2; t <= p.towers; ++t) {
-            c[t] = p.term[i][t] * adj[t];
-            e += c[t];
-        }
-        double e2 = std::norm(e);
-        if (!(e2 > 0.0) || !std::isfinite(e2)) return false;
-        r[i] = p.target[i] - 0.5 * std::log(e2);
-        if (J) {
+    double e2 = std::norm(e);
+    if (!(e2 > 0.0) || !std::isfinite(e2)) return false;
+    lf = 0.5 * std::log(e2);
+    if (dz)
+        for (int i = 0; i < p.towers - 1; ++i) {
             // d ln|E| / d ln(factor) = Re(c conj E) / |E|^2, d ln|E| / d phase =
-            // -Im(c conj E) / |E|^2; the residual has the opposite signs.
-            for (int t = 2; t <= p.towers; ++t) {
-                std::complex<double> z = c[t] * std::conj(e);
-                int k = 2 * (t - 2);
-                (*J)(i, k) = -z.real() / e2;
-                (*J)(i, k + 1) = z.imag() / e2;
-            }
+            // -Im(c conj E) / |E|^2.
+            std::complex<double> z = c[p.tw[i]] * std::conj(e);
+            (*dz)[2 * i] = z.real() / e2;
+            (*dz)[2 * i + 1] = -z.imag() / e2;
         }
+    return true;
+}
+
+// Residuals r (observation less model, over sigma) and, when J is given, J = dr/dx. False
+// when a field vanishes (the log has no value) or a number runs away.
+bool eval(const Problem& p, const Vec& x, Vec& r, Mat* J) {
+    const int m = p.mp_rows(), rows = p.rows();
+    r.setZero(rows);
+    if (J) J->setZero(rows, p.n);
+    if (!x.allFinite()) return false;
+    const double scale = p.scale_of(x);
+    Vec dz(p.nt);
+    for (int i = 0; i < m; ++i) {
+        double lf = 0.0;
+        if (!log_field(p, p.term[i], x, lf, J ? &dz : nullptr)) return false;
+        r[i] = (p.target[i] - lf - scale) / p.s_mp;
+        if (!J) continue;
+        for (int k = 0; k < p.nt; ++k) (*J)(i, k) = -dz[k] / p.s_mp;
+        (*J)(i, p.nt) = -1.0 / p.s_mp;
+        if (p.split) (*J)(i, p.nt + 1) = -1.0 / p.s_mp;
+    }
+    for (size_t j = 0; j < p.direct.size(); ++j) {
+        const Problem::Direct& d = p.direct[j];
+        r[m + static_cast<int>(j)] = (d.value - x[d.k]) / d.sigma;
+        if (J) (*J)(m + static_cast<int>(j), d.k) = -1.0 / d.sigma;
     }
     return true;
 }
 
-double cost_of(const Vec& r) {
-    return r.squaredNorm();
+double cost_at(const Problem& p, const Vec& x) {
+    Vec r;
+    return eval(p, x, r, nullptr) ? r.squaredNorm() : INFINITY;
 }
 
-// Levenberg-Marquardt over the unknowns listed in `free` (the others stay as in x), for
-// at most max_iter steps. Returns the final cost; x holds the minimum found.
-// With `box`, every step is held inside it (the steps are clamped to the limits).
-struct Box {
+// A set of controls: x = D c, each coefficient c[u] held within lo[u]..hi[u].
+struct Space {
+    Mat D;
     Vec lo, hi;
-    void clamp(Vec& x) const { x = x.cwiseMax(lo).cwiseMin(hi); }
+    void clamp(Vec& c) const { c = c.cwiseMax(lo).cwiseMin(hi); }
 };
 
-double levenberg_marquardt(const Problem& p, Vec& x, const std::vector<int>& free,
-                           int max_iter = kMaxIter, const Box* box = nullptr) {
-    if (box) box->clamp(x);
-    Vec r;
-    Mat J;
-    if (!eval(p, x, r, &J)) return INFINITY;
-    double cost = cost_of(r);
-    double lambda = 1e-3;
-    size_t nf = free.size();
+// Levenberg-Marquardt over the coefficients c of space s, for at most max_iter steps, every
+// step held inside the limits. Returns the final cost; c holds the minimum found.
+double levenberg_marquardt(const Problem& p, const Space& s, Vec& c, int max_iter = kMaxIter) {
+    s.clamp(c);
+    const Eigen::Index nf = c.size();
+    Vec r, rn;
+    Mat Jx, Jn;
+    if (!eval(p, s.D * c, r, &Jx)) return INFINITY;
+    double cost = r.squaredNorm(), lambda = 1e-3;
     // Readings that no setting explains exactly leave a floor under the cost, and the
     // search can creep along it for hundreds of steps: it stops once 20 steps together
     // have gained less than a part in a million of the cost. An exact answer is not
     // cut short, as there the cost keeps falling by orders of magnitude.
     double cost_before = cost;
-    for (int iter = 0; iter < max_iter && cost > 1e-32; ++iter) {
+    for (int iter = 0; iter < max_iter && cost > 1e-28; ++iter) {
         if (iter > 0 && iter % 20 == 0) {
             if (cost_before - cost <= 1e-6 * cost_before) break;
             cost_before = cost;
         }
-        Mat jf(r.size(), nf);
-        for (size_t u = 0; u < nf; ++u) jf.col(u) = J.col(free[u]);
+        Mat jf = Jx * s.D;
         Mat a = jf.transpose() * jf;
         Vec g = jf.transpose() * r;
         double maxdiag = nf ? a.diagonal().maxCoeff() : 0.0;
         if (!(maxdiag > 0.0)) break;  // no control moves any reading
         bool accepted = false;
         double step = 0.0;
-        while (lambda < 1e16) {
+        while (lambda < 1e16 && !accepted) {
             Mat damped = a;
-            for (size_t u = 0; u < nf; ++u)
+            for (Eigen::Index u = 0; u < nf; ++u)
                 damped(u, u) += lambda * std::max(a(u, u), 1e-12 * maxdiag);
             // The damped matrix is symmetric and positive definite unless the step is
             // singular to working precision, which shows as a non-finite step.
-            Vec d = damped.ldlt().solve(-g);
-            Vec xn = x;
-            Vec rn;
-            Mat Jn;
-            if (d.allFinite()) {
-                for (size_t u = 0; u < nf; ++u) xn[free[u]] += d[u];
-                if (box) {
-                    box->clamp(xn);
-                    d = Vec::Zero(nf);
-                    for (size_t u = 0; u < nf; ++u) d[u] = xn[free[u]] - x[free[u]];
-                }
+            Vec cn = c + damped.ldlt().solve(-g);
+            if (cn.allFinite()) {
+                s.clamp(cn);
                 // The Jacobian only of a step that is taken: most trials are refused.
-                if (eval(p, xn, rn, nullptr) && cost_of(rn) < cost && eval(p, xn, rn, &Jn)) {
-                    step = d.cwiseAbs().maxCoeff();
-                    double gain = cost - cost_of(rn);
-                    x = xn;
+                double cn_cost = cost_at(p, s.D * cn);
+                if (cn_cost < cost && eval(p, s.D * cn, rn, &Jn)) {
+                    step = (cn - c).cwiseAbs().maxCoeff();
+                    if (cost - cn_cost <= 1e-15 * cost) step = 0.0;
+                    c = cn;
                     r = rn;
-                    J = Jn;
-                    cost = cost_of(rn);
+                    Jx = Jn;
+                    cost = cn_cost;
                     lambda = std::max(lambda / 3.0, 1e-15);
                     accepted = true;
-                    if (gain <= 1e-15 * cost) step = 0.0;
-                    break;
+                    continue;
                 }
             }
             lambda *= 4.0;
@@ -155,47 +177,81 @@ double levenberg_marquardt(const Problem& p, Vec& x, const std::vector<int>& fre
     return cost;
 }
 
+// A phase difference in degrees, within (-180, 180].
+double wrap_deg(double d) {
+    d = std::remainder(d, 360.0);
+    return d <= -180.0 ? d + 360.0 : d;
+}
+
 double wrap_pi(double q) {
     q = std::remainder(q, 2.0 * kPi);
     return q <= -kPi ? q + 2.0 * kPi : q;
 }
 
-double norm_from_neutral(const Vec& x) {
-    double s = 0.0;
-    for (Eigen::Index k = 0; k < x.size(); ++k) {
-        double v = (k % 2) ? wrap_pi(x[k]) : x[k];
-        s += v * v;
-    }
-    return s;
+// The limits of one control's coefficient: a field (or common factor) on the log scale, a
+// phase in radians.
+std::pair<double, double> limits(bool phase) {
+    if (phase) return {-kDriftLimitDeg / ArrayState::rad, kDriftLimitDeg / ArrayState::rad};
+    return {std::log1p(-kDriftLimitPct / 100), std::log1p(kDriftLimitPct / 100)};
 }
 
-// Fits control k alone: a coarse scan over its range, so that the search starts in the
-// right valley, then Levenberg-Marquardt. x comes back with that control set.
-double fit_single(const Problem& p, int k, Vec& x) {
-    x.setZero(p.n);
-    Vec r;
-    double best = INFINITY, best_v = 0.0;
-    bool phase = k % 2 == 1;
-    int steps = phase ? 180 : 160;
-    for (int s = 0; s <= steps; ++s) {
-        // Phase -180 to +180 degrees in 2-degree steps; factor 0.2 to 5 on a log scale.
-        double v = phase ? -kPi + 2.0 * kPi * s / steps
-                         : std::log(0.2) + (std::log(5.0) - std::log(0.2)) * s / steps;
-        x[k] = v;
-        if (eval(p, x, r, nullptr) && cost_of(r) < best) {
-            best = cost_of(r);
-            best_v = v;
-        }
+// One candidate control: a direction in the unknowns, what it is called, and whether its
+// coefficient is a phase.
+struct ControlDir {
+    Control name;
+    Vec d;
+    bool phase = false;
+};
+
+// The candidate controls: first one per unknown, in the unknowns' order (so that the
+// controls 0..n-1 together are the full fit); then, with three towers or more, the
+// reference tower's own field and phase. Its field moves every other tower's ratio
+// against it by the inverse, and every MP field with it (not the current); its phase
+// moves every other tower's phase the other way. (With two towers they are the other
+// tower's controls.)
+std::vector<ControlDir> controls_of(const Problem& p) {
+    std::vector<ControlDir> out;
+    for (int k = 0; k < p.n; ++k) {
+        ControlDir c;
+        c.d = Vec::Zero(p.n);
+        c.d[k] = 1.0;
+        c.phase = p.phase_unknown(k);
+        if (k < p.nt)
+            c.name = {p.tw[k / 2], c.phase, Common::None};
+        else if (k == p.nt)
+            c.name = {0, false, p.split ? Common::Power : Common::Scale};
+        else
+            c.name = {0, false, Common::Propagation};
+        out.push_back(c);
     }
-    // Neutral itself, so that a control that moves nothing stays neutral.
-    x[k] = 0.0;
-    if (eval(p, x, r, nullptr) && cost_of(r) <= best) {
-        best = cost_of(r);
-        best_v = 0.0;
+    if (p.towers < 3) return out;
+    for (bool phase : {false, true}) {
+        ControlDir c;
+        c.d = Vec::Zero(p.n);
+        for (int i = 0; i < p.towers - 1; ++i) c.d[2 * i + (phase ? 1 : 0)] = -1.0;
+        if (!phase) c.d[p.split ? p.nt + 1 : p.nt] = 1.0;
+        c.phase = phase;
+        c.name = {p.ref, phase, Common::None};
+        out.push_back(c);
     }
-    x[k] = best_v;
-    return levenberg_marquardt(p, x, {k});
+    return out;
 }
+
+// A candidate answer: the controls fitted (indices into the candidate controls), their
+// coefficients and the unknowns they give.
+struct Cand {
+    std::vector<int> ctl;
+    Vec c, x;
+    double chi2 = INFINITY;
+    bool at_limit = false;  // a coefficient on the search limits
+    // From finish(): each coefficient's sigma, the unknowns' covariance, and whether the
+    // readings can place the answer (and if not, the mix of coefficients they see least).
+    Vec sigma;
+    Mat xcov;
+    bool weak = false;
+    Vec weak_dir;
+    int size() const { return static_cast<int>(ctl.size()); }
+};
 
 // True when cost c is as good as the best cost: the readings cannot choose between the
 // two answers.
@@ -203,64 +259,66 @@ bool as_good(double c, double best) {
     return c <= best + std::max(1e-20, 1e-6 * best);
 }
 
+double norm_from_neutral(const Problem& p, const Vec& x) {
+    double s = 0.0;
+    for (int k = 0; k < static_cast<int>(x.size()); ++k) {
+        double v = p.phase_unknown(k) ? wrap_pi(x[k]) : x[k];
+        s += v * v;
+    }
+    return s;
+}
+
 // The full fit from many starts. The cost has local minima, often a few degrees from
 // the answer along a narrow valley where one tower's phase trades against another's, so
 // one start is not enough; and with as many readings as unknowns several answers can
 // explain the readings exactly. First from neutral, from each single-control answer and
-// from all of them together; then from neutral and, in rounds, from the answer so far
-// (the best, nearest neutral among equally good ones) with one tower's phase moved by
-// each of kHops degrees, until a round finds neither a clearly better answer nor an
-// equally good one nearer neutral. Every minimum found is returned with its cost.
-std::vector<std::pair<double, Vec>> full_fit_starts(const Problem& p,
-                                                    const std::vector<Vec>& singles,
-                                                    const Box* box = nullptr) {
-    std::vector<int> all(p.n);
-    for (int k = 0; k < p.n; ++k) all[k] = k;
+// from all of them together; then, in rounds, from the answer so far (the best, nearest
+// neutral among equally good ones) with one tower's phase moved by each of kHops degrees,
+// until a round finds neither a clearly better answer nor an equally good one nearer
+// neutral. Every minimum found is returned with its cost.
+std::vector<std::pair<double, Vec>> full_fit_starts(const Problem& p, const Space& s,
+                                                    const std::vector<Vec>& singles) {
     std::vector<std::pair<double, Vec>> found;
     double best = INFINITY;
     // A search from a hop goes on only when it is near the best so far after kHopIter
     // steps: most hops fall back into a valley already known, some creep for hundreds of
     // steps along a flat one, and the time for one solve must stay small.
     auto run = [&](Vec x, bool hop = false) {
-        double c = levenberg_marquardt(p, x, all, hop ? kHopIter : kMaxIter, box);
+        double c = levenberg_marquardt(p, s, x, hop ? kHopIter : kMaxIter);
         if (hop && std::isfinite(c) && c < 4.0 * best + 1e-24)
-            c = levenberg_marquardt(p, x, all, kMaxIter, box);
+            c = levenberg_marquardt(p, s, x, kMaxIter);
         if (!std::isfinite(c)) return;
         found.push_back({c, x});
         best = std::min(best, c);
     };
-    // The answer the next round starts from, and its distance from neutral.
     auto chosen = [&](Vec& x) {
         double near = INFINITY;
         for (const auto& [c, fx] : found)
-            if (as_good(c, best) && norm_from_neutral(fx) < near) {
-                near = norm_from_neutral(fx);
+            if (as_good(c, best) && norm_from_neutral(p, fx) < near) {
+                near = norm_from_neutral(p, fx);
                 x = fx;
             }
         return near;
     };
-    run(Vec::Zero(p.n));
-    Vec together = Vec::Zero(p.n);
-    for (int k = 0; k < p.n; ++k) {
-        run(singles[k]);
-        together[k] = singles[k][k];
+    const Eigen::Index nc = s.D.cols();
+    run(Vec::Zero(nc));
+    Vec together = Vec::Zero(nc);
+    for (const Vec& x : singles) {
+        run(x);
+        together += x;
     }
     run(together);
     if (!std::isfinite(best)) return found;
     static constexpr double kHops[] = {-40.0, -15.0, -5.0, 5.0, 15.0, 40.0};
-    Vec from;
-    chosen(from);
     auto hops_from = [&](const Vec& base) {
-        for (int k = 1; k < p.n; k += 2)
+        for (int k = 1; k < std::min<int>(p.nt, static_cast<int>(nc)); k += 2)
             for (double h : kHops) {
                 Vec x = base;
                 x[k] += h / ArrayState::rad;
                 run(x, true);
             }
     };
-    // Near neutral first: of equally good answers the one nearest neutral is wanted, and
-    // the search from neutral itself may have run off to a farther one.
-    if (norm_from_neutral(from) > 0.0) hops_from(Vec::Zero(p.n));
+    Vec from;
     double near = chosen(from);
     for (int round = 0; round < kMaxRounds; ++round) {
         double before = best;
@@ -268,327 +326,40 @@ std::vector<std::pair<double, Vec>> full_fit_starts(const Problem& p,
         double was = near;
         near = chosen(from);
         // An answer that explains the readings to a part in 1e8 cannot be bettered.
-        bool better = best < before * (1.0 - 1e-3) && best > 1e-16 * p.target.size();
+        bool better = best < before * (1.0 - 1e-3) && best > 1e-16 * p.rows();
         if (!better && !(near < was - 1e-9)) break;
     }
     return found;
 }
 
-}  // namespace
-
-SolverResult solve_readings(const ArrayState& st) {
-    SolverResult res;
-    for (int t = 1; t <= kMaxTowers; ++t) res.delta_fld[t] = 1.0;
-    int T = st.towers;
-    Problem p;
-    p.towers = T;
-    p.n = T >= 2 ? 2 * (T - 1) : 0;
-    res.unknowns = p.n;
-    for (int m = 1; m <= st.mps; ++m) {
-        if (st.mp_dat[m] != 0 || !st.have_reading[m]) continue;
-        if (!(st.e_fld[m] > 0.0) || !(st.mp_fld[m] > 0.0) || !(st.reading[m] > 0.0)) continue;
-        std::array<std::complex<double>, kMaxTowers + 1> row{};
-        for (int t = 1; t <= T; ++t) row[t] = tower_term(st, t, st.mp_az[m], Towers::Reference);
-        p.term.push_back(row);
-        p.target.push_back(std::log(st.reading[m] / st.mp_fld[m]) + std::log(st.e_fld[m]));
-    }
-    int nr = static_cast<int>(p.target.size());
-    res.readings = nr;
-    if (nr == 0 || T < 2) return res;
-
-    Vec x0 = Vec::Zero(p.n), r;
-    if (eval(p, x0, r, nullptr)) res.rms_neutral = std::sqrt(cost_of(r) / nr);
-
-    // Every control alone.
-    std::vector<Vec> singles(p.n);
-    std::vector<double> single_rms(p.n, INFINITY);
-    for (int k = 0; k < p.n; ++k) {
-        double c = fit_single(p, k, singles[k]);
-        single_rms[k] = std::sqrt(c / nr);
-    }
-    int kb = 0;
-    for (int k = 1; k < p.n; ++k)
-        if (single_rms[k] < single_rms[kb]) kb = k;
-    if (std::isfinite(single_rms[kb])) {
-        res.have_best = true;
-        res.best.tower = kb / 2 + 2;
-        res.best.phase = kb % 2 == 1;
-        double v = singles[kb][kb];
-        res.best.value = res.best.phase ? wrap_pi(v) * ArrayState::rad : std::exp(v);
-        res.best.rms = single_rms[kb];
-        for (int k = 0; k < p.n; ++k)
-            if (k != kb && single_rms[k] - single_rms[kb] < 5e-5) ++res.ties;
-    }
-
-    if (nr < p.n) {
-        res.status = FitStatus::TooFew;
-        return res;
-    }
-
-    // The full fit, by Levenberg-Marquardt from several starts (see full_fit_starts); of
-    // the answers that explain the readings equally well, the one nearest neutral (the
-    // smallest change of the array) is taken.
-    std::vector<std::pair<double, Vec>> found = full_fit_starts(p, singles);
-    double best_cost = INFINITY;
-    for (const auto& f : found) best_cost = std::min(best_cost, f.first);
-    if (!std::isfinite(best_cost)) {
-        res.status = FitStatus::Singular;
-        return res;
-    }
-    Vec best_x;
-    double near = INFINITY;
-    for (const auto& [c, x] : found) {
-        if (as_good(c, best_cost) && norm_from_neutral(x) < near) {
-            near = norm_from_neutral(x);
-            best_x = x;
-        }
-    }
-
-    // Rank at the answer: when the smallest singular value of the Jacobian is a
-    // millionth of the largest, some mix of controls moves no reading, and the readings
-    // cannot tell those controls apart.
-    Mat J;
-    eval(p, best_x, r, &J);
-    Vec sv = Eigen::JacobiSVD<Mat>(J).singularValues();
-    if (!(sv[0] > 0.0) || sv[p.n - 1] <= 1e-6 * sv[0]) {
-        res.status = FitStatus::Singular;
-        return res;
-    }
-
-    res.status = FitStatus::Ok;
-    res.rms = std::sqrt(best_cost / nr);
-    for (int t = 2; t <= T; ++t) {
-        int k = 2 * (t - 2);
-        res.delta_fld[t] = std::exp(best_x[k]);
-        res.delta_ph[t] = wrap_pi(best_x[k + 1]) * ArrayState::rad;
-    }
-    return res;
-}
-
-}  // namespace darock
-
-// ---- the verdict ----------------------------------------------------------------------
-
-namespace darock {
-
-namespace {
-
-// The 95 % points of the chi-square distribution for 0 to 10 degrees of freedom (the
-// standard table). With none left (as many readings as controls) the test is made as with
-// one: the answers are held within the drift limits, and one at a limit need not be exact.
-constexpr double kChi2Pass[] = {3.841,  3.841,  5.991,  7.815,  9.488, 11.070,
-                                12.592, 14.067, 15.507, 16.919, 18.307};
+// The 95 % points of the chi-square distribution for 1 to 25 degrees of freedom (the
+// standard table). With none left the test cannot be made: such an answer never passes.
+constexpr double kChi2Pass[] = {0,      3.841,  5.991,  7.815,  9.488,  11.070, 12.592,
+                                14.067, 15.507, 16.919, 18.307, 19.675, 21.026, 22.362,
+                                23.685, 24.996, 26.296, 27.587, 28.869, 30.144, 31.410,
+                                32.671, 33.924, 35.172, 36.415, 37.652};
 
 double chi2_limit(int dof) {
-    return kChi2Pass[std::clamp(dof, 0, 10)];
+    return dof <= 0 ? 0.0 : kChi2Pass[std::min(dof, 25)];
 }
 
-// Two answers with the same number of controls whose chi-squares differ by less than this
-// are as good as each other: the Akaike information criterion's rule of thumb (a
-// difference below 2 gives no ground to prefer one).
+// Two answers whose Akaike information criteria (chi-square + 2 per control) differ by
+// less than this are as good as each other: the rule of thumb (a difference below 2 gives
+// no ground to prefer one).
 constexpr double kAsGoodChi2 = 2.0;
 
-// A candidate answer: the controls fitted (indices into the unknowns) and all unknowns.
-struct Cand {
-    std::vector<int> free;
-    Vec x;
-    double cost = INFINITY;
-    double chi2 = INFINITY;
-    Vec sigma;  // per free unknown, in the unknowns' units
-    bool weak = false;
-    Vec weak_dir;  // over all unknowns: the mix the readings see least
-};
-
-struct Fit {
-    const ArrayState& st;
-    Problem p;
-    Box box;
-    double s = 0.02;       // the meter accuracy as a fraction: one reading's sigma
-    std::vector<int> mps;  // the monitoring point of each reading
-
-    int n() const { return static_cast<int>(p.target.size()); }
-
-    Cand make(std::vector<int> free, Vec x) const {
-        Cand c;
-        c.free = std::move(free);
-        c.x = std::move(x);
-        std::vector<int> f = c.free;
-        c.cost = levenberg_marquardt(p, c.x, f, kMaxIter, &box);
-        c.chi2 = c.cost / (s * s);
-        return c;
-    }
-
-    // The covariance of the fitted unknowns at the meter accuracy, s^2 (Jf' Jf)^-1, from
-    // the singular values of the Jacobian; a control is weak when the readings cannot
-    // place it (the Jacobian is rank-deficient to a millionth, or its 2-sigma is wider
-    // than the drift limit).
-    void finish(Cand& c) const {
-        size_t nf = c.free.size();
-        c.sigma = Vec::Constant(nf, INFINITY);
-        c.weak = true;
-        c.weak_dir = Vec::Zero(p.n);
-        Vec r;
-        Mat J;
-        if (!eval(p, c.x, r, &J)) return;
-        Mat jf(J.rows(), nf);
-        for (size_t u = 0; u < nf; ++u) jf.col(u) = J.col(c.free[u]);
-        Eigen::JacobiSVD<Mat> svd(jf, Eigen::ComputeFullV);
-        const Vec& sv = svd.singularValues();
-        const Mat& V = svd.matrixV();
-        for (size_t u = 0; u < nf; ++u) c.weak_dir[c.free[u]] = V(u, nf - 1);
-        bool singular =
-            static_cast<size_t>(sv.size()) < nf || !(sv[0] > 0.0) || sv[nf - 1] <= 1e-6 * sv[0];
-        if (singular) return;
-        c.weak = false;
-        for (size_t u = 0; u < nf; ++u) {
-            double var = 0.0;
-            for (size_t j = 0; j < nf; ++j) var += V(u, j) * V(u, j) / (sv[j] * sv[j]);
-            c.sigma[u] = s * std::sqrt(var);
-            double width = c.free[u] % 2 ? box.hi[c.free[u]] : std::log1p(kDriftLimitPct / 100);
-            if (2.0 * c.sigma[u] > width) c.weak = true;
-        }
-    }
-
-    double sigma_of(const Cand& c, int k) const {
-        for (size_t u = 0; u < c.free.size(); ++u)
-            if (c.free[u] == k) return c.sigma[u];
-        return 0.0;
-    }
-
-    // Unknown k differs between the answers by more than a tenth of a percent or degree
-    // and more than twice the uncertainty of either (an unfitted control is exactly 0). An
-    // answer the readings cannot place has no finite uncertainty: it differs by its value,
-    // as its whole family of answers fits as well.
-    bool differs_at(const Cand& a, const Cand& b, int k) const {
-        auto two_sigma = [&](const Cand& c) {
-            double s = sigma_of(c, k);
-            return std::isfinite(s) ? 2.0 * s : 0.0;
-        };
-        double tol = std::max({k % 2 ? 0.1 / ArrayState::rad : 0.001, two_sigma(a), two_sigma(b)});
-        return std::fabs(a.x[k] - b.x[k]) > tol;
-    }
-    bool distinct(const Cand& a, const Cand& b) const {
-        for (int k = 0; k < p.n; ++k)
-            if (differs_at(a, b, k)) return true;
-        return false;
-    }
-
-    // Control k alone: a scan across the drift limits, then a search from each dip of it.
-    std::vector<Cand> singles(int k) const {
-        constexpr int kScan = 40;
-        double lo = box.lo[k], hi = box.hi[k];
-        std::vector<double> cost(kScan + 1, INFINITY);
-        Vec x = Vec::Zero(p.n), r;
-        for (int i = 0; i <= kScan; ++i) {
-            x[k] = lo + (hi - lo) * i / kScan;
-            if (eval(p, x, r, nullptr)) cost[i] = cost_of(r);
-        }
-        std::vector<Cand> out;
-        for (int i = 0; i <= kScan; ++i) {
-            bool dip = (i == 0 || cost[i] <= cost[i - 1]) && (i == kScan || cost[i] <= cost[i + 1]);
-            if (!dip || !std::isfinite(cost[i])) continue;
-            Vec x0 = Vec::Zero(p.n);
-            x0[k] = lo + (hi - lo) * i / kScan;
-            Cand c = make({k}, x0);
-            if (std::isfinite(c.cost)) out.push_back(c);
-        }
-        return out;
-    }
-
-    // Controls a and b together, from neutral and from their single answers.
-    std::vector<Cand> pairs(int a, int b, double va, double vb) const {
-        std::vector<Cand> out;
-        for (auto [ua, ub] : {std::pair{va, vb}, {va, 0.0}, {0.0, vb}, {0.0, 0.0}}) {
-            Vec x0 = Vec::Zero(p.n);
-            x0[a] = ua;
-            x0[b] = ub;
-            Cand c = make({a, b}, x0);
-            if (std::isfinite(c.cost)) out.push_back(c);
-        }
-        return out;
-    }
-
-    std::vector<Cand> full(const std::vector<Cand>& single_best) const {
-        std::vector<Vec> starts(p.n);
-        for (int k = 0; k < p.n; ++k) starts[k] = single_best[k].x;
-        std::vector<int> all(p.n);
-        for (int k = 0; k < p.n; ++k) all[k] = k;
-        std::vector<Cand> out;
-        for (auto& [cost, x] : full_fit_starts(p, starts, &box)) {
-            Cand c;
-            c.free = all;
-            c.x = x;
-            c.cost = cost;
-            c.chi2 = cost / (s * s);
-            out.push_back(c);
-        }
-        return out;
-    }
-
-    // The monitoring point without a reading whose reading would move most along the
-    // direction dir of the unknowns at x; without one, the bearing that would.
-    void helpful(SolveResult& res, const Vec& x, const Vec& dir) const {
-        Problem one;
-        one.towers = p.towers;
-        one.n = p.n;
-        one.term.resize(1);
-        one.target = {0.0};
-        auto score = [&](double bearing) {
-            for (int t = 1; t <= p.towers; ++t)
-                one.term[0][t] = tower_term(st, t, bearing, Towers::Reference);
-            Vec r;
-            Mat J;
-            if (!eval(one, x, r, &J)) return 0.0;
-            return std::fabs(J.row(0).dot(dir));
-        };
-        double best = 1e-9;
-        for (int m = 1; m <= st.mps; ++m) {
-            if (st.mp_dat[m] != 0 || !(st.mp_fld[m] > 0.0)) continue;
-            if (std::find(mps.begin(), mps.end(), m) != mps.end()) continue;
-            if (double v = score(st.mp_az[m]); v > best) {
-                best = v;
-                res.helpful_mp = m;
-            }
-        }
-        if (res.helpful_mp) return;
-        for (int b = 0; b < 360; b += 5)
-            if (double v = score(b); v > best) {
-                best = v;
-                res.helpful_bearing = b;
-            }
-    }
-
-    SolveAnswer answer_of(const Cand& c) const {
-        SolveAnswer a;
-        a.chi_square = c.chi2;
-        a.residual_rms_pct = 100.0 * std::sqrt(c.cost / n());
-        for (int t = 2; t <= p.towers; ++t) {
-            int kf = 2 * (t - 2), kp = kf + 1;
-            TowerDrift d;
-            d.tower = t;
-            for (size_t u = 0; u < c.free.size(); ++u) {
-                double sig = c.sigma.size() ? c.sigma[u] : 0.0;
-                if (c.free[u] == kf) {
-                    d.field_fitted = true;
-                    d.field_pct = 100.0 * std::expm1(c.x[kf]);
-                    d.field_pct_sigma = 100.0 * std::exp(c.x[kf]) * sig;
-                } else if (c.free[u] == kp) {
-                    d.phase_fitted = true;
-                    d.phase_deg = c.x[kp] * ArrayState::rad;
-                    d.phase_deg_sigma = sig * ArrayState::rad;
-                }
-            }
-            if (d.field_fitted || d.phase_fitted) a.towers.push_back(d);
-        }
-        return a;
-    }
-};
-
-Control control_of(int k) {
-    return {k / 2 + 2, k % 2 == 1};
-}
-
 }  // namespace
+
+int reference_tower_of(const ArrayState& st, const SetObservations& obs) {
+    const int T = std::clamp<int>(st.towers, 0, kMaxTowers);
+    if (obs.reference_tower >= 1 && obs.reference_tower <= T) return obs.reference_tower;
+    for (int t = 1; t <= T; ++t) {
+        const MonitorValue& lic = obs.licensed_monitor[t];
+        double ratio = lic.ratio.value_or(st.fld[t]), phase = lic.phase.value_or(st.ph[t]);
+        if (std::fabs(ratio - 1.0) < 1e-9 && std::fabs(wrap_deg(phase)) < 1e-9) return t;
+    }
+    return 1;
+}
 
 MpReadings readings_of(const ArrayState& st) {
     MpReadings r;
@@ -597,25 +368,26 @@ MpReadings readings_of(const ArrayState& st) {
     return r;
 }
 
-SolveResult solve_verdict(const ArrayState& st, const MpReadings& readings,
-                          double meter_accuracy_pct) {
-    SolveResult res;
-    for (int t = 0; t <= kMaxTowers; ++t) res.delta_fld[t] = 1.0;
-    if (!(meter_accuracy_pct >= kMeterAccuracyMin)) meter_accuracy_pct = kMeterAccuracyMin;
-    res.meter_accuracy_pct = meter_accuracy_pct;
-    res.why = AmbiguousWhy::NoReadings;
-    int T = st.towers;
-    if (T < 2 || T > kMaxTowers || first_incomplete_tower(st) != 0) return res;
+namespace {
 
-    Fit f{st, {}, {}, meter_accuracy_pct / 100.0, {}};
-    Problem& p = f.p;
+// The observations of a set that count, into p; mps[i] is the MP of field row i. False
+// when no MP field counts.
+bool build_problem(const ArrayState& st, const SetObservations& obs, Problem& p,
+                   std::vector<int>& mps) {
+    const int T = st.towers;
     p.towers = T;
-    p.n = 2 * (T - 1);
-    res.unknowns = p.n;
+    p.ref = reference_tower_of(st, obs);
+    for (int t = 1, i = 0; t <= T; ++t)
+        if (t != p.ref) p.tw[i++] = t;
+    p.nt = 2 * (T - 1);
+    p.s_mp = std::max(obs.meter_accuracy_pct, kMeterAccuracyMin) / 100.0;
+    p.s_ratio = std::max(obs.monitor_ratio_acc_pct, kMonitorAccuracyMin) / 100.0;
+    p.s_phase = std::max(obs.monitor_phase_acc_deg, kMonitorAccuracyMin) / ArrayState::rad;
     for (int m = 1; m <= std::min<int>(st.mps, kMaxMps); ++m) {
-        if (st.mp_dat[m] != 0 || !readings[m] || !(*readings[m] > 0.0)) continue;
-        if (!(st.mp_fld[m] > 0.0) || !std::isfinite(*readings[m])) continue;
-        std::array<std::complex<double>, kMaxTowers + 1> row{};
+        const std::optional<double>& v = obs.mp[m];
+        if (st.mp_dat[m] != 0 || !v || !(*v > 0.0) || !std::isfinite(*v)) continue;
+        if (!(st.mp_fld[m] > 0.0)) continue;
+        TermRow row{};
         std::complex<double> ref = 0.0;
         for (int t = 1; t <= T; ++t) {
             row[t] = tower_term(st, t, st.mp_az[m], Towers::Reference);
@@ -623,357 +395,586 @@ SolveResult solve_verdict(const ArrayState& st, const MpReadings& readings,
         }
         if (!(std::abs(ref) > 0.0)) continue;
         p.term.push_back(row);
-        p.target.push_back(std::log(*readings[m] / st.mp_fld[m]) + std::log(std::abs(ref)));
-        f.mps.push_back(m);
+        p.target.push_back(std::log(*v / st.mp_fld[m]) + std::log(std::abs(ref)));
+        mps.push_back(m);
     }
-    const int n = f.n();
-    res.readings = n;
-    if (n == 0) return res;
-    res.why = AmbiguousWhy::None;
+    for (int i = 0; i < T - 1; ++i) {
+        const int t = p.tw[i];
+        const MonitorValue &read = obs.monitor[t], &lic = obs.licensed_monitor[t];
+        double ratio = lic.ratio.value_or(st.fld[p.ref] > 0 ? st.fld[t] / st.fld[p.ref] : NAN);
+        double phase = lic.phase.value_or(st.ph[t] - st.ph[p.ref]);
+        if (read.ratio && *read.ratio > 0 && std::isfinite(*read.ratio) && ratio > 0 &&
+            std::isfinite(ratio))
+            p.direct.push_back({2 * i, std::log(*read.ratio / ratio), p.s_ratio});
+        if (read.phase && std::isfinite(*read.phase) && std::isfinite(phase))
+            p.direct.push_back(
+                {2 * i + 1, wrap_deg(*read.phase - phase) / ArrayState::rad, p.s_phase});
+    }
+    const std::optional<double>&cur = obs.current_a, &lic = obs.licensed_current_a;
+    if (cur && lic && *cur > 0 && *lic > 0 && std::isfinite(*cur) && std::isfinite(*lic)) {
+        p.split = true;
+        double s = std::max(obs.current_acc_pct, kMonitorAccuracyMin) / 100.0;
+        p.direct.push_back({p.nt, std::log(*cur / *lic), s});
+    }
+    p.n = p.nt + (p.split ? 2 : 1);
+    return !p.target.empty();
+}
 
-    f.box.lo = Vec(p.n);
-    f.box.hi = Vec(p.n);
-    for (int k = 0; k < p.n; ++k) {
-        f.box.lo[k] = k % 2 ? -kDriftLimitDeg / ArrayState::rad : std::log1p(-kDriftLimitPct / 100);
-        f.box.hi[k] = k % 2 ? kDriftLimitDeg / ArrayState::rad : std::log1p(kDriftLimitPct / 100);
+Control unknown_name(const Problem& p, int k) {
+    if (k < p.nt) return {p.tw[k / 2], k % 2 == 1, Common::None};
+    if (k == p.nt) return {0, false, p.split ? Common::Power : Common::Scale};
+    return {0, false, Common::Propagation};
+}
+
+// The search for answers over the candidate controls, and what is said of them.
+struct Search {
+    const ArrayState& st;
+    const Problem& p;
+    std::vector<int> mps;  // the MP of each field row
+    std::vector<ControlDir> ctl;
+
+    int rows() const { return p.rows(); }
+
+    Space space_of(const std::vector<int>& which) const {
+        Space s;
+        const Eigen::Index nf = static_cast<Eigen::Index>(which.size());
+        s.D = Mat::Zero(p.n, nf);
+        s.lo = Vec(nf);
+        s.hi = Vec(nf);
+        for (Eigen::Index u = 0; u < nf; ++u) {
+            const ControlDir& c = ctl[static_cast<size_t>(which[u])];
+            s.D.col(u) = c.d;
+            std::tie(s.lo[u], s.hi[u]) = limits(c.phase);
+        }
+        return s;
     }
 
-    Cand neutral;
-    neutral.x = Vec::Zero(p.n);
-    {
+    Cand make(std::vector<int> which, Vec c0) const {
+        Space s = space_of(which);
+        Cand c;
+        c.ctl = std::move(which);
+        c.c = std::move(c0);
+        c.chi2 = levenberg_marquardt(p, s, c.c);
+        c.x = s.D * c.c;
+        for (Eigen::Index u = 0; u < c.c.size(); ++u) {
+            double tol = 1e-9 * (s.hi[u] - s.lo[u]);
+            c.at_limit = c.at_limit || c.c[u] <= s.lo[u] + tol || c.c[u] >= s.hi[u] - tol;
+        }
+        return c;
+    }
+
+    Cand neutral() const {
+        Cand c;
+        c.c = Vec(0);
+        c.x = Vec::Zero(p.n);
+        c.chi2 = cost_at(p, c.x);
+        return c;
+    }
+
+    // Control j alone: a scan across its limits, then a search from each dip of it.
+    std::vector<Cand> singles(int j) const {
+        constexpr int kScan = 40;
+        auto [lo, hi] = limits(ctl[static_cast<size_t>(j)].phase);
+        const Vec& d = ctl[static_cast<size_t>(j)].d;
+        std::vector<double> cost(kScan + 1, INFINITY);
+        for (int i = 0; i <= kScan; ++i) cost[i] = cost_at(p, d * (lo + (hi - lo) * i / kScan));
+        std::vector<Cand> out;
+        for (int i = 0; i <= kScan; ++i) {
+            bool dip = (i == 0 || cost[i] <= cost[i - 1]) && (i == kScan || cost[i] <= cost[i + 1]);
+            if (!dip || !std::isfinite(cost[i])) continue;
+            Cand c = make({j}, Vec::Constant(1, lo + (hi - lo) * i / kScan));
+            if (std::isfinite(c.chi2)) out.push_back(std::move(c));
+        }
+        return out;
+    }
+
+    // Controls a and b together, from neutral and from their single answers.
+    std::vector<Cand> pairs(int a, int b, double va, double vb) const {
+        std::vector<Cand> out;
+        for (auto [ua, ub] : {std::pair{va, vb}, {va, 0.0}, {0.0, vb}, {0.0, 0.0}}) {
+            Vec c0(2);
+            c0 << ua, ub;
+            Cand c = make({a, b}, c0);
+            if (std::isfinite(c.chi2)) out.push_back(std::move(c));
+        }
+        return out;
+    }
+
+    // The first `count` unknowns free (all of them, or the towers' alone), from many starts
+    // (see full_fit_starts).
+    std::vector<Cand> full(const std::vector<Cand>& single_best, int count) const {
+        std::vector<int> all(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) all[static_cast<size_t>(k)] = k;
+        Space s = space_of(all);
+        std::vector<Vec> starts;
+        for (const Cand& c : single_best)
+            if (std::isfinite(c.chi2)) starts.push_back(c.x.head(count));
+        std::vector<Cand> out;
+        for (auto& [cost, x] : full_fit_starts(p, s, starts)) out.push_back(make(all, x));
+        return out;
+    }
+
+    bool passes(const Cand& c) const {
+        int dof = rows() - c.size();
+        return !c.at_limit && dof >= 1 && c.chi2 <= chi2_limit(dof);
+    }
+    double aic(const Cand& c) const { return c.chi2 + 2.0 * c.size(); }
+
+    // The covariance of the coefficients, (Jc' Jc)^-1 from the singular values of the
+    // weighted Jacobian; the answer is weak when the readings cannot place it (the Jacobian
+    // is rank-deficient to a millionth, or a 2-sigma is wider than the drift limit).
+    void finish(Cand& c) const {
+        Space s = space_of(c.ctl);
+        const Eigen::Index nf = c.size();
+        c.sigma = Vec::Constant(nf, INFINITY);
+        c.xcov = Mat::Zero(p.n, p.n);
+        c.weak = true;
+        c.weak_dir = Vec::Zero(nf);
         Vec r;
-        if (eval(p, neutral.x, r, nullptr)) neutral.cost = cost_of(r);
-        neutral.chi2 = neutral.cost / (f.s * f.s);
-    }
-    Cand overall = neutral;  // the best setting found, for NOT THE ARRAY ALONE
-    res.degrees_of_freedom = n;
-    res.chi_square_limit = chi2_limit(n);
-    if (neutral.chi2 <= chi2_limit(n)) {
-        res.verdict = Verdict::NoChange;
-        res.answer = f.answer_of(neutral);
-        return res;
-    }
-
-    // The explanations of one control, of two, and of all (when there are readings
-    // enough), each searched within the drift limits; a level is searched only when it
-    // could hold the answer or a rival to it (see below).
-    std::vector<Cand> cands, single_best(p.n);
-    for (int k = 0; k < p.n; ++k) {
-        single_best[k].x = Vec::Zero(p.n);
-        single_best[k].cost = INFINITY;
-        for (Cand& c : f.singles(k)) {
-            if (c.cost < single_best[k].cost) single_best[k] = c;
-            cands.push_back(std::move(c));
+        Mat J;
+        if (nf == 0 || !eval(p, c.x, r, &J)) return;
+        Eigen::JacobiSVD<Mat> svd(J * s.D, Eigen::ComputeFullV);
+        const Vec& sv = svd.singularValues();
+        const Mat& V = svd.matrixV();
+        c.weak_dir = V.col(nf - 1);
+        if (sv.size() < nf || !(sv[0] > 0.0) || sv[nf - 1] <= 1e-6 * sv[0]) return;
+        Mat cov = V * sv.cwiseInverse().cwiseAbs2().asDiagonal() * V.transpose();
+        c.xcov = s.D * cov * s.D.transpose();
+        c.weak = false;
+        for (Eigen::Index u = 0; u < nf; ++u) {
+            c.sigma[u] = std::sqrt(cov(u, u));
+            double width = s.hi[u];
+            if (2.0 * c.sigma[u] > width) c.weak = true;
         }
     }
+
+    // The readings fix every unknown at x: as many readings as unknowns at least, and no
+    // mix of the unknowns that moves none of them. dir: the mix they see least.
+    bool determined(const Vec& x, Vec* dir = nullptr) const {
+        Vec r;
+        Mat J;
+        if (!eval(p, x, r, &J)) return false;
+        Eigen::JacobiSVD<Mat> svd(J, Eigen::ComputeFullV);
+        const Vec& sv = svd.singularValues();
+        if (dir) *dir = svd.matrixV().col(p.n - 1);
+        return rows() >= p.n && sv[0] > 0.0 && sv[p.n - 1] > 1e-6 * sv[0];
+    }
+
+    double x_sigma(const Cand& c, int k) const {
+        if (c.xcov.rows() != p.n) return 0.0;
+        double v = c.xcov(k, k);
+        return std::isfinite(v) ? std::sqrt(std::max(v, 0.0)) : 0.0;
+    }
+
+    // Unknown k differs between the answers by more than a tenth of a percent or degree
+    // and more than twice the uncertainty of either (an unfitted control is exactly 0).
+    bool differs_at(const Cand& a, const Cand& b, int k) const {
+        double tol = std::max({p.phase_unknown(k) ? 0.1 / ArrayState::rad : 0.001,
+                               2.0 * x_sigma(a, k), 2.0 * x_sigma(b, k)});
+        return std::fabs(a.x[k] - b.x[k]) > tol;
+    }
+    bool distinct(const Cand& a, const Cand& b) const {
+        for (int k = 0; k < p.n; ++k)
+            if (differs_at(a, b, k)) return true;
+        return false;
+    }
+
+    void add_name(std::vector<Control>& out, const Control& c) const {
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
+
+    // The controls of a or b whose values differ between them.
+    std::vector<Control> confounded(const Cand& a, const Cand& b) const {
+        auto value = [](const Cand& c, int j, double& sig) {
+            for (int u = 0; u < c.size(); ++u)
+                if (c.ctl[static_cast<size_t>(u)] == j) {
+                    sig = c.sigma.size() && std::isfinite(c.sigma[u]) ? c.sigma[u] : 0.0;
+                    return c.c[u];
+                }
+            sig = 0.0;
+            return 0.0;
+        };
+        std::vector<Control> out;
+        for (const Cand* c : {&a, &b})
+            for (int j : c->ctl) {
+                double sa = 0, sb = 0, va = value(a, j, sa), vb = value(b, j, sb);
+                double tol =
+                    std::max({ctl[static_cast<size_t>(j)].phase ? 0.1 / ArrayState::rad : 0.001,
+                              2.0 * sa, 2.0 * sb});
+                if (std::fabs(va - vb) > tol) add_name(out, ctl[static_cast<size_t>(j)].name);
+            }
+        for (int k = 0; out.empty() && k < p.n; ++k)
+            if (differs_at(a, b, k)) add_name(out, unknown_name(p, k));
+        return out;
+    }
+
+    // The unknowns of a direction dx that count in it.
+    std::vector<Control> named_in(const Vec& dx) const {
+        std::vector<Control> out;
+        double top = dx.cwiseAbs().maxCoeff();
+        for (int k = 0; k < p.n; ++k)
+            if (std::fabs(dx[k]) > 0.3 * top) add_name(out, unknown_name(p, k));
+        return out;
+    }
+
+    // Where a reading would help most: `mp_score(bearing)` and `monitor_score` in sigmas of
+    // the reading each would give. A monitoring point not read, or the monitor, whichever
+    // tells more; else a bearing.
+    template <class MpScore>
+    void helpful(SolveResult& res, MpScore mp_score, double monitor_score) const {
+        double best = 0.1;
+        for (int m = 1; m <= std::min<int>(st.mps, kMaxMps); ++m) {
+            if (st.mp_dat[m] != 0 || !(st.mp_fld[m] > 0.0)) continue;
+            if (std::find(mps.begin(), mps.end(), m) != mps.end()) continue;
+            if (double v = mp_score(st.mp_az[m]); v > best) {
+                best = v;
+                res.helpful_mp = m;
+            }
+        }
+        if (monitor_score > best) {
+            res.helpful_mp = 0;
+            res.helpful_monitor = true;
+            return;
+        }
+        if (res.helpful_mp) return;
+        for (int b = 0; b < 360; b += 5)
+            if (double v = mp_score(b); v > best) {
+                best = v;
+                res.helpful_bearing = b;
+            }
+    }
+
+    // The most a monitor reading not taken would show of the change dx, in its sigmas.
+    double monitor_score(const Vec& dx) const {
+        double best = 0.0;
+        for (int k = 0; k < p.nt; ++k) {
+            bool read = false;
+            for (const Problem::Direct& d : p.direct) read = read || d.k == k;
+            if (!read) best = std::max(best, std::fabs(dx[k]) / (k % 2 ? p.s_phase : p.s_ratio));
+        }
+        return best;
+    }
+
+    TermRow row_at(double bearing) const {
+        TermRow row{};
+        for (int t = 1; t <= p.towers; ++t) row[t] = tower_term(st, t, bearing, Towers::Reference);
+        return row;
+    }
+
+    // What would tell answer a from answer b.
+    void helpful_between(SolveResult& res, const Vec& a, const Vec& b) const {
+        auto score = [&](double bearing) {
+            TermRow row = row_at(bearing);
+            double la = 0, lb = 0;
+            if (!log_field(p, row, a, la, nullptr) || !log_field(p, row, b, lb, nullptr))
+                return 0.0;
+            return std::fabs(la + p.scale_of(a) - lb - p.scale_of(b)) / p.s_mp;
+        };
+        helpful(res, score, monitor_score(a - b));
+    }
+
+    // What would show the change dx of the unknowns at x (a direction: the scores compare).
+    void helpful_along(SolveResult& res, const Vec& x, const Vec& dx) const {
+        auto score = [&](double bearing) {
+            double lf = 0;
+            Vec dz(p.nt);
+            if (!log_field(p, row_at(bearing), x, lf, &dz)) return 0.0;
+            return std::fabs(dz.dot(dx.head(p.nt)) + p.scale_of(dx)) / p.s_mp;
+        };
+        helpful(res, score, monitor_score(dx));
+    }
+
+    CommonDrift common_drift(double v, const Vec& e, const Cand& c) const {
+        double var = c.xcov.rows() == p.n ? e.dot(c.xcov * e) : 0.0;
+        double sig = std::isfinite(var) ? std::sqrt(std::max(var, 0.0)) : INFINITY;
+        return {100.0 * std::expm1(v), 100.0 * std::exp(v) * sig};
+    }
+
+    SolveAnswer answer_of(const Cand& c) const;
+    void set_adjustments(SolveResult& res, const Cand& c) const;
+};
+
+SolveAnswer Search::answer_of(const Cand& c) const {
+    SolveAnswer a;
+    a.chi_square = c.chi2;
+    Vec r;
+    double ss = 0.0;
+    if (eval(p, c.x, r, nullptr)) ss = r.head(p.mp_rows()).squaredNorm() * p.s_mp * p.s_mp;
+    a.residual_rms_pct = 100.0 * std::sqrt(ss / p.mp_rows());
+    bool common = false;
+    for (int u = 0; u < c.size(); ++u) {
+        const ControlDir& d = ctl[static_cast<size_t>(c.ctl[static_cast<size_t>(u)])];
+        double v = c.c[u], sig = c.sigma.size() ? c.sigma[u] : 0.0;
+        if (d.name.common != Common::None) {
+            common = true;
+            continue;
+        }
+        auto it = std::find_if(a.towers.begin(), a.towers.end(),
+                               [&](const TowerDrift& t) { return t.tower == d.name.tower; });
+        if (it == a.towers.end()) {
+            a.towers.push_back({});
+            it = a.towers.end() - 1;
+            it->tower = d.name.tower;
+        }
+        if (d.phase) {
+            it->phase_fitted = true;
+            it->phase_deg = v * ArrayState::rad;
+            it->phase_deg_sigma = sig * ArrayState::rad;
+        } else {
+            it->field_fitted = true;
+            it->field_pct = 100.0 * std::expm1(v);
+            it->field_pct_sigma = 100.0 * std::exp(v) * sig;
+        }
+    }
+    std::sort(a.towers.begin(), a.towers.end(),
+              [](const TowerDrift& u, const TowerDrift& v) { return u.tower < v.tower; });
+    if (!common) return a;
+    bool power = false, propagation = false;
+    for (int j : c.ctl) {
+        power = power || ctl[static_cast<size_t>(j)].name.common == Common::Power;
+        propagation = propagation || ctl[static_cast<size_t>(j)].name.common == Common::Propagation;
+    }
+    Vec ep = Vec::Zero(p.n), eq = Vec::Zero(p.n);
+    ep[p.nt] = 1.0;
+    if (power) a.power = common_drift(c.x[p.nt], ep, c);
+    if (p.split) eq[p.nt + 1] = 1.0;
+    if (propagation) a.propagation = common_drift(c.x[p.nt + 1], eq, c);
+    a.scale = common_drift(p.scale_of(c.x), ep + eq, c);
+    return a;
+}
+
+// The adjustments that reproduce the readings: each tower's drift against the reference,
+// the reference tower's own drift set on that tower.
+void Search::set_adjustments(SolveResult& res, const Cand& c) const {
+    Vec x = c.x;
+    for (int u = 0; u < c.size(); ++u) {
+        const ControlDir& d = ctl[static_cast<size_t>(c.ctl[static_cast<size_t>(u)])];
+        if (d.name.common != Common::None || d.name.tower != p.ref) continue;
+        x -= d.d * c.c[u];
+        if (d.phase)
+            res.delta_ph[p.ref] = c.c[u] * ArrayState::rad;
+        else
+            res.delta_fld[p.ref] = std::exp(c.c[u]);
+    }
+    for (int i = 0; i < p.towers - 1; ++i) {
+        res.delta_fld[p.tw[i]] = std::exp(x[2 * i]);
+        res.delta_ph[p.tw[i]] = x[2 * i + 1] * ArrayState::rad;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+double at_least(double v, double lo) {
+    return v >= lo ? v : lo;  // NaN too becomes lo
+}
+
+// The explanations of one control, of two, and of all (when there are readings enough),
+// each searched within the drift limits; a level is searched only when it could hold the
+// answer or a rival to it (see with_answer). single_best: each control's best alone.
+std::vector<Cand> search_levels(const Search& s, std::vector<Cand>& single_best) {
+    const int nc = static_cast<int>(s.ctl.size());
+    std::vector<Cand> cands;
+    single_best.assign(static_cast<size_t>(nc), Cand{});
+    for (int j = 0; j < nc; ++j)
+        for (Cand& c : s.singles(j)) {
+            if (c.chi2 < single_best[static_cast<size_t>(j)].chi2)
+                single_best[static_cast<size_t>(j)] = c;
+            cands.push_back(std::move(c));
+        }
+    // The lowest criterion among the passing answers of the fewest controls.
     auto best_passing_aic = [&] {
         double lowest = INFINITY;
         int size = 0;
         for (const Cand& c : cands) {
-            int m = static_cast<int>(c.free.size());
-            if (c.chi2 <= chi2_limit(n - m) && (size == 0 || m <= size)) {
-                if (m < size) lowest = INFINITY;
-                size = m;
-                lowest = std::min(lowest, c.chi2 + 2.0 * m);
-            }
+            if (!s.passes(c) || (size != 0 && c.size() > size)) continue;
+            if (c.size() < size) lowest = INFINITY;
+            size = c.size();
+            lowest = std::min(lowest, s.aic(c));
         }
         return lowest;
     };
-    if (p.n > 2 && n >= 2 && 4.0 <= best_passing_aic() + kAsGoodChi2)
-        for (int a = 0; a < p.n; ++a)
-            for (int b = a + 1; b < p.n; ++b)
-                for (Cand& c : f.pairs(a, b, single_best[a].x[a], single_best[b].x[b]))
-                    cands.push_back(std::move(c));
-    if (n >= p.n && 2.0 * p.n <= best_passing_aic() + kAsGoodChi2)
-        for (Cand& c : f.full(single_best)) cands.push_back(std::move(c));
+    auto value = [&](int j) {
+        const Cand& c = single_best[static_cast<size_t>(j)];
+        return c.c.size() == 1 ? c.c[0] : 0.0;
+    };
+    if (nc > 2 && s.rows() >= 3 && 4.0 <= best_passing_aic() + kAsGoodChi2)
+        for (int a = 0; a < nc; ++a)
+            for (int b = a + 1; b < nc; ++b)
+                for (Cand& c : s.pairs(a, b, value(a), value(b))) cands.push_back(std::move(c));
+    // Every tower's field and phase, the common factors neutral; then every unknown.
+    const int nt = s.p.nt;
+    if (nt > 2 && s.rows() > nt && 2.0 * nt <= best_passing_aic() + kAsGoodChi2)
+        for (Cand& c : s.full(single_best, nt)) cands.push_back(std::move(c));
+    if (s.rows() > s.p.n && 2.0 * s.p.n <= best_passing_aic() + kAsGoodChi2)
+        for (Cand& c : s.full(single_best, s.p.n)) cands.push_back(std::move(c));
+    return cands;
+}
 
-    // The simplest explanation that the meter accuracy allows: one control, then two,
-    // then all; the smallest set with an answer whose chi-square passes the 95 % point
-    // for its degrees of freedom gives the best answer of that set. Any answer, of that
-    // size or larger, whose Akaike information criterion (chi-square + 2 per control) is
-    // within 2 of the best's and whose controls differ from it by more than their
-    // uncertainties fits as well: the readings cannot choose between them.
-    auto controls = [](const Cand& c) { return static_cast<int>(c.free.size()); };
-    auto passes = [&](const Cand& c) { return c.chi2 <= chi2_limit(n - controls(c)); };
-    auto aic = [&](const Cand& c) { return c.chi2 + 2.0 * controls(c); };
+// The simplest explanation that the accuracies allow: one control, then two, then all; the
+// smallest set with an answer whose chi-square passes the 95 % point for its degrees of
+// freedom gives the best answer of that set.
+const Cand* simplest(const Search& s, const std::vector<Cand>& cands) {
     const Cand* best = nullptr;
     for (const Cand& c : cands) {
-        if (c.chi2 < overall.chi2) overall = c;
-        if (!passes(c)) continue;
-        if (!best || controls(c) < controls(*best) ||
-            (controls(c) == controls(*best) && c.chi2 < best->chi2))
+        if (!s.passes(c)) continue;
+        if (!best || c.size() < best->size() || (c.size() == best->size() && c.chi2 < best->chi2))
             best = &c;
     }
-    if (best) {
-        Cand b = *best;
-        f.finish(b);
-        const int m = controls(b);
-        std::vector<Cand> rivals;
-        for (const Cand& c : cands) {
-            if (!passes(c) || aic(c) > aic(b) + kAsGoodChi2) continue;
-            Cand cc = c;
-            f.finish(cc);
-            if (!f.distinct(b, cc)) continue;
-            bool seen = false;
-            for (const Cand& o : rivals) seen = seen || !f.distinct(o, cc);
-            if (!seen) rivals.push_back(cc);
-        }
-        auto dist = [&](const Cand& c) { return (c.x - b.x).squaredNorm(); };
-        std::sort(rivals.begin(), rivals.end(),
-                  [&](const Cand& u, const Cand& v) { return dist(u) > dist(v); });
-        res.answer = f.answer_of(b);
-        res.degrees_of_freedom = n - m;
-        res.chi_square_limit = chi2_limit(n - m);
-        for (const Cand& c : rivals) res.alternatives.push_back(f.answer_of(c));
-        if (b.weak) {
-            res.verdict = Verdict::Ambiguous;
-            res.why = AmbiguousWhy::Singular;
-            for (int k = 0; k < p.n; ++k)
-                if (std::fabs(b.weak_dir[k]) > 0.3) res.confounded.push_back(control_of(k));
-            f.helpful(res, b.x, b.weak_dir);
-        } else if (!rivals.empty()) {
-            res.verdict = Verdict::Ambiguous;
-            res.why = n < p.n ? AmbiguousWhy::TooFew : AmbiguousWhy::Alternatives;
-            for (int k = 0; k < p.n; ++k)
-                if (f.differs_at(b, rivals[0], k)) res.confounded.push_back(control_of(k));
-            f.helpful(res, b.x, rivals[0].x - b.x);
-        } else {
-            res.verdict = m == 1 ? Verdict::OneControl : Verdict::SeveralControls;
-            for (int t = 2; t <= T; ++t) {
-                res.delta_fld[t] = std::exp(b.x[2 * (t - 2)]);
-                res.delta_ph[t] = b.x[2 * (t - 2) + 1] * ArrayState::rad;
-            }
-        }
-        return res;
+    return best;
+}
+
+// Any passing answer, of the best's size or larger, whose criterion is within 2 of the
+// best's and whose unknowns differ from it by more than their uncertainties fits as well:
+// the readings cannot choose between them. The most different first.
+std::vector<Cand> rivals_of(const Search& s, const std::vector<Cand>& cands, const Cand& b) {
+    std::vector<Cand> rivals;
+    for (const Cand& c : cands) {
+        if (!s.passes(c) || s.aic(c) > s.aic(b) + kAsGoodChi2) continue;
+        Cand cc = c;
+        s.finish(cc);
+        if (!s.distinct(b, cc)) continue;
+        bool seen = false;
+        for (const Cand& o : rivals) seen = seen || !s.distinct(o, cc);
+        if (!seen) rivals.push_back(std::move(cc));
     }
-    // Fewer readings than unknowns: when all the controls together can explain them, they
-    // can in more ways than one; when even they cannot, no setting can.
-    bool too_few = false;
-    if (n < p.n)
-        for (const Cand& c : f.full(single_best)) {
-            if (c.chi2 < overall.chi2) overall = c;
-            too_few = too_few || c.chi2 <= chi2_limit(0);
-        }
-    if (!too_few) {
-        res.verdict = Verdict::NotArrayAlone;
-        res.degrees_of_freedom = std::max(n - p.n, 0);
-        res.chi_square_limit = chi2_limit(n - p.n);
-    } else {
+    auto dist = [&](const Cand& c) { return (c.x - b.x).squaredNorm(); };
+    std::sort(rivals.begin(), rivals.end(),
+              [&](const Cand& u, const Cand& v) { return dist(u) > dist(v); });
+    return rivals;
+}
+
+void with_answer(const Search& s, const std::vector<Cand>& cands, Cand b, SolveResult& res) {
+    s.finish(b);
+    std::vector<Cand> rivals = rivals_of(s, cands, b);
+    res.answer = s.answer_of(b);
+    res.degrees_of_freedom = s.rows() - b.size();
+    res.chi_square_limit = chi2_limit(res.degrees_of_freedom);
+    for (const Cand& c : rivals) res.alternatives.push_back(s.answer_of(c));
+    Vec null_dir;
+    const bool fixed = s.determined(b.x, &null_dir);
+    if (b.weak) {
+        res.verdict = Verdict::Ambiguous;
+        res.why = AmbiguousWhy::Singular;
+        Vec dx = s.space_of(b.ctl).D * b.weak_dir;
+        for (int u = 0; u < b.size(); ++u)
+            if (std::fabs(b.weak_dir[u]) > 0.3)
+                s.add_name(res.confounded,
+                           s.ctl[static_cast<size_t>(b.ctl[static_cast<size_t>(u)])].name);
+        s.helpful_along(res, b.x, dx);
+    } else if (!rivals.empty()) {
+        res.verdict = Verdict::Ambiguous;
+        res.why = s.rows() < s.p.n ? AmbiguousWhy::TooFew : AmbiguousWhy::Alternatives;
+        res.confounded = s.confounded(b, rivals[0]);
+        s.helpful_between(res, b.x, rivals[0].x);
+    } else if (b.size() > 1 && !fixed) {
+        // Several controls where the readings cannot fix every unknown: other mixes of
+        // controls may fit as well, unseen.
         res.verdict = Verdict::Ambiguous;
         res.why = AmbiguousWhy::TooFew;
-        std::vector<int> all(p.n);
-        for (int k = 0; k < p.n; ++k) all[k] = k;
-        Cand c;
-        c.free = all;
-        c.x = overall.x;
-        f.finish(c);
-        for (int k = 0; k < p.n; ++k)
-            if (std::fabs(c.weak_dir[k]) > 0.3) res.confounded.push_back(control_of(k));
-        f.helpful(res, c.x, c.weak_dir);
+        res.confounded = s.named_in(null_dir);
+        s.helpful_along(res, b.x, null_dir);
+    } else {
+        res.verdict = b.size() == 1 ? Verdict::OneControl : Verdict::SeveralControls;
+        s.set_adjustments(res, b);
+        if (!fixed) {
+            res.assumes_single_drift = true;
+            s.helpful_along(res, b.x, null_dir);
+        }
     }
+}
+
+// No answer passes. When one with no degrees of freedom left explains the readings, within
+// the limits, they are too few to test it; otherwise no setting within the limits explains
+// them.
+void without_answer(const Search& s, std::vector<Cand>& cands, const std::vector<Cand>& singles,
+                    const Cand& neutral, SolveResult& res) {
+    bool full = false;
+    for (const Cand& c : cands) full = full || c.size() == s.p.n;
+    if (!full)
+        for (Cand& c : s.full(singles, s.p.n)) cands.push_back(std::move(c));
+    const Cand* overall = &neutral;
+    const Cand* exact = nullptr;
+    for (const Cand& c : cands) {
+        if (c.chi2 < overall->chi2) overall = &c;
+        // Fewer readings than controls leave a family of exact answers: one on a limit
+        // does not mean that none lies within.
+        bool inside = !c.at_limit || s.rows() < c.size();
+        if (inside && s.rows() <= c.size() && c.chi2 <= chi2_limit(1) &&
+            (!exact || c.chi2 < exact->chi2))
+            exact = &c;
+    }
+    if (exact) {
+        res.verdict = Verdict::Ambiguous;
+        res.why = AmbiguousWhy::TooFew;
+        Vec dir;
+        s.determined(exact->x, &dir);
+        res.confounded = s.named_in(dir);
+        s.helpful_along(res, exact->x, dir);
+    } else {
+        res.verdict = Verdict::NotArrayAlone;
+    }
+    res.degrees_of_freedom = std::max(s.rows() - s.p.n, 0);
+    res.chi_square_limit = chi2_limit(s.rows() - s.p.n);
+    SolveAnswer a = s.answer_of(*overall);
     res.answer = SolveAnswer{};
-    res.answer.chi_square = overall.chi2;
-    res.answer.residual_rms_pct = 100.0 * std::sqrt(overall.cost / n);
+    res.answer.chi_square = a.chi_square;
+    res.answer.residual_rms_pct = a.residual_rms_pct;
+}
+
+}  // namespace
+
+SolveResult solve_verdict(const ArrayState& st, const SetObservations& obs) {
+    SolveResult res;
+    res.meter_accuracy_pct = at_least(obs.meter_accuracy_pct, kMeterAccuracyMin);
+    res.why = AmbiguousWhy::NoReadings;
+    const int T = st.towers;
+    if (T < 2 || T > kMaxTowers || first_incomplete_tower(st) != 0) return res;
+    SetObservations o = obs;
+    o.meter_accuracy_pct = res.meter_accuracy_pct;
+    o.monitor_ratio_acc_pct = at_least(o.monitor_ratio_acc_pct, kMonitorAccuracyMin);
+    o.monitor_phase_acc_deg = at_least(o.monitor_phase_acc_deg, kMonitorAccuracyMin);
+    o.current_acc_pct = at_least(o.current_acc_pct, kMonitorAccuracyMin);
+    res.monitor_ratio_acc_pct = o.monitor_ratio_acc_pct;
+    res.monitor_phase_acc_deg = o.monitor_phase_acc_deg;
+    res.current_acc_pct = o.current_acc_pct;
+    Problem p;
+    std::vector<int> mps;
+    const bool any = build_problem(st, o, p, mps);
+    res.reference_tower = p.ref;
+    res.readings = p.rows();
+    res.mp_readings = p.mp_rows();
+    res.monitor_readings = p.rows() - p.mp_rows() - (p.split ? 1 : 0);
+    res.common_point = p.split;
+    res.unknowns = p.n;
+    if (!any) return res;
+    res.why = AmbiguousWhy::None;
+
+    Search s{st, p, mps, controls_of(p)};
+    Cand neutral = s.neutral();
+    res.degrees_of_freedom = s.rows();
+    res.chi_square_limit = chi2_limit(s.rows());
+    if (neutral.chi2 <= res.chi_square_limit) {
+        res.verdict = Verdict::NoChange;
+        res.answer = s.answer_of(neutral);
+        return res;
+    }
+    std::vector<Cand> singles;
+    std::vector<Cand> cands = search_levels(s, singles);
+    if (const Cand* b = simplest(s, cands))
+        with_answer(s, cands, *b, res);
+    else
+        without_answer(s, cands, singles, neutral, res);
     return res;
 }
 
-// ---- the verdict in words ----------------------------------------------------------------
-
-namespace {
-
-std::string control_text(const Control& c) {
-    return strprintf("TWR %d %s", c.tower, c.phase ? "PHASE" : "FIELD");
-}
-
-// "TWR 2 FIELD +5.0 % ±0.4" or "TWR 3 PHASE -2.0 DEG ±0.3", one entry per fitted control.
-std::vector<std::string> drift_texts(const SolveAnswer& a, std::string_view pm) {
-    std::vector<std::string> out;
-    std::string p(pm);
-    for (const TowerDrift& d : a.towers) {
-        if (d.field_fitted)
-            out.push_back(strprintf("TWR %d FIELD %+.1f %% %s%.1f", d.tower, d.field_pct, p.c_str(),
-                                    d.field_pct_sigma));
-        if (d.phase_fitted)
-            out.push_back(strprintf("TWR %d PHASE %+.1f DEG %s%.1f", d.tower, d.phase_deg,
-                                    p.c_str(), d.phase_deg_sigma));
-    }
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& parts, const char* sep) {
-    std::string s;
-    for (size_t i = 0; i < parts.size(); ++i) s += (i ? sep : "") + parts[i];
-    return s;
-}
-
-// The width a text takes on screen: a UTF-8 sign counts as one column.
-size_t columns(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-}  // namespace
-
-const char* verdict_key(Verdict v) {
-    switch (v) {
-        case Verdict::NoChange:
-            return "no_change";
-        case Verdict::OneControl:
-            return "one_control";
-        case Verdict::SeveralControls:
-            return "several_controls";
-        case Verdict::Ambiguous:
-            return "ambiguous";
-        case Verdict::NotArrayAlone:
-            break;
-    }
-    return "not_array_alone";
-}
-
-std::string verdict_line(const SolveResult& r, std::string_view pm, size_t width) {
-    auto fits = [&](const std::string& s) { return width == 0 || columns(s) <= width; };
-    // The longest form that fits the width, from the most to the least said.
-    auto first_fitting = [&](std::initializer_list<std::string> forms) {
-        for (const std::string& s : forms)
-            if (fits(s)) return s;
-        std::string s = *(forms.end() - 1);
-        return s.substr(0, width);
-    };
-    switch (r.verdict) {
-        case Verdict::NoChange:
-            return first_fitting(
-                {"NO CHANGE - THE READINGS ARE WITHIN THE METER ACCURACY OF THE REFERENCE",
-                 "NO CHANGE"});
-        case Verdict::OneControl: {
-            if (r.answer.towers.empty()) break;
-            const TowerDrift& d = r.answer.towers[0];
-            std::string drift = drift_texts(r.answer, pm)[0];
-            std::string fix = d.field_fitted ? strprintf("%+.1f %%", -d.field_pct)
-                                             : strprintf("%+.1f DEG", -d.phase_deg);
-            return first_fitting({"ONE CONTROL: " + drift + " DRIFTED - CORRECT BY " + fix});
-        }
-        case Verdict::SeveralControls: {
-            std::vector<std::string> parts = drift_texts(r.answer, pm);
-            std::vector<std::string> towers;
-            for (const TowerDrift& d : r.answer.towers) towers.push_back(std::to_string(d.tower));
-            return first_fitting(
-                {"SEVERAL CONTROLS: " + joined(parts, ", ") + " DRIFTED",
-                 "SEVERAL CONTROLS: " + joined(parts, ", "),
-                 "SEVERAL CONTROLS DRIFTED: TWR " + joined(towers, ", ") + " - SEE THE TABLE",
-                 "SEVERAL CONTROLS"});
-        }
-        case Verdict::Ambiguous: {
-            std::string help;
-            if (r.helpful_mp)
-                help = strprintf(" - READ MP %d", r.helpful_mp);
-            else if (r.helpful_bearing)
-                help = strprintf(" - A READING AT %.0f DEG WOULD HELP", *r.helpful_bearing);
-            std::vector<std::string> names;
-            for (const Control& c : r.confounded) names.push_back(control_text(c));
-            std::string which = joined(names, ", ");
-            switch (r.why) {
-                case AmbiguousWhy::NoReadings:
-                    return first_fitting({"AMBIGUOUS: NO COMPLETE MONITORING POINT WITH A READING",
-                                          "AMBIGUOUS: NO READING"});
-                case AmbiguousWhy::TooFew: {
-                    std::string head =
-                        strprintf("AMBIGUOUS: %d READING%s FOR %d UNKNOWNS", r.readings,
-                                  r.readings == 1 ? "" : "S", r.unknowns);
-                    return first_fitting({head + " - TOO FEW" + help, head + help, head});
-                }
-                case AmbiguousWhy::Alternatives: {
-                    std::string head =
-                        strprintf("AMBIGUOUS: %zu ANSWERS FIT AS WELL", r.alternatives.size() + 1);
-                    return first_fitting({head + " - " + which + help, head + help, head});
-                }
-                case AmbiguousWhy::Singular:
-                case AmbiguousWhy::None:
-                    break;
-            }
-            std::string head = "AMBIGUOUS: " + which + " CANNOT BE TOLD APART";
-            return first_fitting({head + help, head,
-                                  "AMBIGUOUS: THE READINGS CANNOT TELL THE CONTROLS APART" + help,
-                                  "AMBIGUOUS: THE READINGS CANNOT TELL THE CONTROLS APART"});
-        }
-        case Verdict::NotArrayAlone:
-            break;
-    }
-    return first_fitting(
-        {strprintf("NOT THE ARRAY ALONE: NO SETTING WITHIN %.0f %% / %.0f DEG EXPLAINS THE "
-                   "READINGS - CHECK THE MPS, THE SAMPLING SYSTEM AND THE GROUND SYSTEM",
-                   kDriftLimitPct, kDriftLimitDeg),
-         strprintf("NOT THE ARRAY ALONE: NO SETTING WITHIN %.0f %% / %.0f DEG EXPLAINS THE "
-                   "READINGS",
-                   kDriftLimitPct, kDriftLimitDeg),
-         "NOT THE ARRAY ALONE"});
-}
-
-namespace {
-
-nlohmann::json controls_json(const SolveAnswer& a) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const TowerDrift& d : a.towers) {
-        nlohmann::json fitted = nlohmann::json::array();
-        if (d.field_fitted) fitted.push_back("field");
-        if (d.phase_fitted) fitted.push_back("phase");
-        list.push_back({{"tower", d.tower},
-                        {"field_pct", d.field_pct},
-                        {"field_pct_sigma", d.field_pct_sigma},
-                        {"phase_deg", d.phase_deg},
-                        {"phase_deg_sigma", d.phase_deg_sigma},
-                        {"fitted", fitted}});
-    }
-    return list;
-}
-
-const char* why_key(AmbiguousWhy w) {
-    switch (w) {
-        case AmbiguousWhy::NoReadings:
-            return "no_readings";
-        case AmbiguousWhy::TooFew:
-            return "too_few_readings";
-        case AmbiguousWhy::Singular:
-            return "singular";
-        case AmbiguousWhy::Alternatives:
-            return "alternatives";
-        case AmbiguousWhy::None:
-            break;
-    }
-    return "";
-}
-
-}  // namespace
-
-nlohmann::json solve_json(const SolveResult& r) {
-    nlohmann::json j;
-    j["verdict"] = verdict_key(r.verdict);
-    j["text"] = verdict_line(r, "\u00B1");
-    bool named = r.verdict == Verdict::OneControl || r.verdict == Verdict::SeveralControls ||
-                 r.verdict == Verdict::Ambiguous;
-    j["controls"] = named ? controls_json(r.answer) : nlohmann::json::array();
-    j["residual_rms_pct"] = r.answer.residual_rms_pct;
-    j["chi_square"] = r.answer.chi_square;
-    j["degrees_of_freedom"] = r.degrees_of_freedom;
-    j["chi_square_limit"] = r.chi_square_limit;
-    j["meter_accuracy_pct"] = r.meter_accuracy_pct;
-    j["readings"] = r.readings;
-    j["unknowns"] = r.unknowns;
-    nlohmann::json alts = nlohmann::json::array();
-    for (const SolveAnswer& a : r.alternatives)
-        alts.push_back({{"controls", controls_json(a)}, {"residual_rms_pct", a.residual_rms_pct}});
-    j["alternatives"] = alts;
-    if (r.verdict == Verdict::Ambiguous) {
-        j["reason"] = why_key(r.why);
-        nlohmann::json conf = nlohmann::json::array();
-        for (const Control& c : r.confounded)
-            conf.push_back({{"tower", c.tower}, {"control", c.phase ? "phase" : "field"}});
-        j["confounded"] = conf;
-        j["helpful_mp"] = r.helpful_mp ? nlohmann::json(r.helpful_mp) : nlohmann::json(nullptr);
-        j["helpful_bearing_deg"] =
-            r.helpful_bearing ? nlohmann::json(*r.helpful_bearing) : nlohmann::json(nullptr);
-    }
-    return j;
+SolveResult solve_verdict(const ArrayState& st, const MpReadings& readings,
+                          double meter_accuracy_pct) {
+    SetObservations obs;
+    obs.mp = readings;
+    obs.meter_accuracy_pct = meter_accuracy_pct;
+    return solve_verdict(st, obs);
 }
 
 }  // namespace darock

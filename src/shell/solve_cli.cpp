@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
+#include "insight/solver_json.h"
 #include "model/number_text.h"
 #include "shell/report.h"
 

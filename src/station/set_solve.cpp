@@ -1,6 +1,7 @@
 #include "station/set_solve.h"
 
 #include "insight/solver_fit.h"
+#include "insight/solver_json.h"
 #include "station/station_pattern.h"
 
 namespace darock {

@@ -203,14 +203,16 @@ TEST(SolverDialogue, AOnlyBeepsForNoChangeAmbiguousAndNotTheArrayAlone) {
     }
 }
 
-// AMBIGUOUS shows both answers: one reading at 135 degrees, where tower 2's field and
-// phase move the field alike, 6 % high. Solving |1 + 0.9 e^(j(p + d))| / |1 + 0.9 e^(jp)|
-// = 1.06 (p = -110 + 100 cos(60 - 135) degrees) by bisection in python: the field x 1.129
-// or the phase +7.97 degrees each give it, and one reading cannot choose.
-TEST(SolverDialogue, AmbiguousShowsOneAnswerAndTheOtherThatFitsAsWell) {
+// AMBIGUOUS shows two of the answers: two readings at 135 degrees, where tower 2's field
+// and phase move the field alike, both 6 % high. Solving |1 + 0.9 e^(j(p + d))| /
+// |1 + 0.9 e^(jp)| = 1.06 (p = -110 + 100 cos(60 - 135) degrees) by bisection in python: the
+// field x 1.129 or the phase +7.97 degrees each give it, and so does every point 6 % up;
+// readings on one bearing cannot choose. With one reading no answer has a degree of
+// freedom left to be tested: too few, and no answer is shown.
+TEST(SolverDialogue, AmbiguousShowsOneAnswerAndAnotherThatFitsAsWell) {
     Harness h;
-    h.st = make_array(kTwo, {135});
-    h.be.type("\r").type("106\r");
+    h.st = make_array(kTwo, {135, 135});
+    h.be.type("\r").type("106\r").type("106\r");
     std::vector<std::string> screen;
     h.be.then([&] {
         for (int y = 1; y <= 25; ++y) screen.push_back(h.row(y));
@@ -219,20 +221,30 @@ TEST(SolverDialogue, AmbiguousShowsOneAnswerAndTheOtherThatFitsAsWell) {
     EXPECT_TRUE(h.run_routine(solver_cmd));
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_EQ(screen[kSolverTableRow - 2], row80("ONE ANSWER:"));
-    EXPECT_EQ(screen[kSolverTableRow].substr(0, 5), "TWR 2");
     EXPECT_EQ(screen[kSolverAltRow - 1].substr(0, 25), "ANOTHER THAT FITS AS WELL");
-    EXPECT_EQ(screen[kSolverAltRow].substr(0, 5), "TWR 2");
-    // One shows the field and the other the phase.
     std::string both = screen[kSolverTableRow] + screen[kSolverAltRow];
-    EXPECT_NE(both.find("   +12.9 "), std::string::npos) << both;
-    EXPECT_NE(both.find("FIELD -12.9 %"), std::string::npos) << both;
-    EXPECT_NE(both.find("    +8.0 "), std::string::npos) << both;
-    EXPECT_NE(both.find("PHASE -8.0 DEG"), std::string::npos) << both;
-    EXPECT_EQ(screen[kMessageRow - 1].substr(0, 37), "AMBIGUOUS: 1 READING FOR 2 UNKNOWNS -");
+    int shown = (both.find("FIELD -12.9 %") != std::string::npos) +
+                (both.find("PHASE -8.0 DEG") != std::string::npos) +
+                (both.find("ALL MPS         +6.0") != std::string::npos);
+    EXPECT_EQ(shown, 2) << both;
+    EXPECT_EQ(screen[kMessageRow - 1].substr(0, 38), "AMBIGUOUS: 2 READINGS FOR 3 UNKNOWNS -");
     bool told = false;
     for (const auto& row : screen) told = told || row.find("Change nothing") == 0;
     EXPECT_TRUE(told);
     EXPECT_EQ(h.row(1), std::string(80, ' ')) << "the screen put back as it was";
+
+    Harness one;
+    one.st = make_array(kTwo, {135});
+    one.be.type("\r").type("106\r");
+    screen.clear();
+    one.be.then([&] {
+        for (int y = 1; y <= 25; ++y) screen.push_back(one.row(y));
+    });
+    one.be.type("\x1b");
+    EXPECT_TRUE(one.run_routine(solver_cmd));
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(screen[kMessageRow - 1].substr(0, 43), "AMBIGUOUS: 1 READING FOR 3 UNKNOWNS - TOO F");
+    EXPECT_EQ(screen[kSolverTableRow - 2], std::string(80, ' ')) << "no answer to show";
 }
 
 TEST(SolverDialogue, OneTowerOrNoCompletePointIsRefusedWithAMessage) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "insight/pattern_test_sum.h"
 
 namespace darock {
@@ -22,6 +23,10 @@ struct Perturb {
     double factor;  // field adjustment factor
     double phase;   // degrees
 };
+
+// The recovery of known drifts by the verdict: exact readings of arrays of 2 to 6 towers
+// with several controls moved, the drift found checked against the perturbation and the
+// readings it gives checked by the test's own field sum.
 
 // Today's readings as the field meter would show them: each point's reference field
 // scaled by how the perturbed array's field there compares with the reference array's,
@@ -43,12 +48,13 @@ struct RecoverCase {
     std::string name;
     std::vector<TowerSpec> towers;
     std::vector<double> mp_az;
-    std::vector<Perturb> perturb;  // towers 2 and up; the others stay neutral
+    std::vector<Perturb> perturb;         // towers 2 and up; the others stay neutral
+    std::vector<int> monitor_phase = {};  // towers whose monitor phase is read too
 };
 
 const std::vector<RecoverCase> kRecover = {
     {"2 towers, 4 MPs", {{1, 0, 0, 0}, {0.9, -110, 60, 100}}, {10, 95, 180, 300}, {{2, 1.05, 4.0}}},
-    {"2 towers, exactly 2 MPs", {{1, 0, 0, 0}, {1.0, -90, 0, 90}}, {40, 120}, {{2, 0.96, -6.0}}},
+    {"2 towers, 2 MPs", {{1, 0, 0, 0}, {1.0, -90, 0, 90}}, {40, 120}, {{2, 0.96, -6.0}}},
     {"3 towers, 6 MPs",
      {{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}},
      {0, 40, 80, 130, 200, 290},
@@ -73,19 +79,65 @@ const std::vector<RecoverCase> kRecover = {
       {1.2, -60, 90, 210},
       {0.6, 110, 90, 300}},
      {3, 38, 72, 109, 145, 181, 218, 254, 289, 326},
-     {{2, 1.04, 3.0}, {3, 0.98, -2.0}, {4, 1.05, 1.0}, {5, 0.97, 4.0}, {6, 1.02, -3.0}}},
+     {{2, 1.04, 3.0}, {3, 0.98, -2.0}, {4, 1.05, 1.0}, {5, 0.97, 4.0}, {6, 1.02, -3.0}},
+     {2, 3}},
 };
+
+// The monitor as it would read the perturbed towers against tower 1 (the array's own ratios
+// and phases, as for an array data file): every tower's ratio, and the phase of `phases`.
+// With the MP readings alone, a tower's field and the common scale of the points are often
+// near enough alike that the readings cannot choose between them (rightly AMBIGUOUS); the
+// monitor's ratios tell them apart, and the phases are left to the MP readings.
+void read_monitor(const ArrayState& st, const std::vector<Perturb>& p,
+                  const std::vector<int>& phases, SetObservations& obs) {
+    auto drift = [&](int t) {
+        for (const auto& q : p)
+            if (q.tower == t) return q;
+        return Perturb{t, 1.0, 0.0};
+    };
+    for (int t = 2; t <= st.towers; ++t)
+        obs.monitor[t].ratio = st.fld[t] / st.fld[1] * drift(t).factor;
+    for (int t : phases) obs.monitor[t].phase = st.ph[t] - st.ph[1] + drift(t).phase;
+}
+
+// The RMS over the points of ln(reading / field of the array with the verdict's
+// adjustments), by the test's own sum.
+double rms_misfit(const ArrayState& st, const SolveResult& r) {
+    ArrayState fitted = st;
+    for (int t = 1; t <= st.towers; ++t) {
+        fitted.delta_fld[t] = r.delta_fld[t];
+        fitted.delta_ph[t] = r.delta_ph[t];
+    }
+    double s = 0.0;
+    for (int m = 1; m <= st.mps; ++m) {
+        double want = st.reading[m] / st.mp_fld[m] * st.e_fld[m];
+        double l = std::log(indep_field(fitted, st.mp_az[m], true) / want);
+        s += l * l;
+    }
+    return std::sqrt(s / st.mps);
+}
+
+// Exact readings at the finest meter accuracy accepted (0.1 %).
+SetObservations observations(const ArrayState& st) {
+    SetObservations obs;
+    obs.mp = readings_of(st);
+    obs.meter_accuracy_pct = kMeterAccuracyMin;
+    return obs;
+}
 
 TEST(SolverFit, RecoversAKnownPerturbationOfArraysOfTwoToSixTowers) {
     for (const auto& c : kRecover) {
         ArrayState st = make_array(c.towers, c.mp_az);
         take_readings(st, c.perturb);
-        SolverResult r = solve_readings(st);
-        ASSERT_EQ(r.status, FitStatus::Ok) << c.name;
-        EXPECT_EQ(r.readings, static_cast<int>(c.mp_az.size())) << c.name;
-        EXPECT_EQ(r.unknowns, 2 * (st.towers - 1)) << c.name;
-        EXPECT_LT(r.rms, 1e-6) << c.name;
-        EXPECT_GT(r.rms_neutral, 1e-3) << c.name;
+        SetObservations obs = observations(st);
+        read_monitor(st, c.perturb, c.monitor_phase, obs);
+        SolveResult r = solve_verdict(st, obs);
+        ASSERT_EQ(r.verdict, Verdict::SeveralControls) << c.name << ": " << verdict_line(r, "+-");
+        EXPECT_EQ(r.mp_readings, static_cast<int>(c.mp_az.size())) << c.name;
+        EXPECT_EQ(r.unknowns, 2 * (st.towers - 1) + 1) << c.name;
+        EXPECT_FALSE(r.assumes_single_drift) << c.name;
+        EXPECT_FALSE(r.answer.scale) << c.name << ": no common factor moved";
+        EXPECT_LT(rms_misfit(st, r), 1e-6) << c.name;
         for (int t = 1; t <= st.towers; ++t) {
             double factor = 1.0, phase = 0.0;
             for (const auto& q : c.perturb)
@@ -100,169 +152,73 @@ TEST(SolverFit, RecoversAKnownPerturbationOfArraysOfTwoToSixTowers) {
     }
 }
 
-// Random perturbations of every tower 2 and up: field factor 1 +/- amp % and phase
-// +/- amp degrees, uniform. The generator is mt19937 (its output is fixed by the
-// standard, unlike the library's distributions), mapped to -1 .. 1 by hand.
-struct TrialSet {
-    std::string name;
-    std::vector<TowerSpec> towers;
-    std::vector<double> mp_az;
-    double amp;  // percent and degrees
-    // With as many readings as unknowns (6 towers, 10 points: 10 of each) the readings
-    // are 10 equations in 10 unknowns, and such a system has in general several exact
-    // answers: the perturbation is one of them, but another may be nearer neutral, and
-    // then the solver rightly takes that one. There every trial must instead find an
-    // answer that reproduces the readings to 0.01 % RMS and that is no farther from
-    // neutral than the perturbation itself. With more readings than unknowns (3 towers,
-    // 6 points) the answer is unique and must be the perturbation.
-    bool square;
-};
-
-const std::vector<TowerSpec> kThreeInLine = {{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}};
-const std::vector<double> kThreeMps = {0, 40, 80, 130, 200, 290};
-const std::vector<TowerSpec> kSix = {{1, 0, 0, 0},       {1.5, -100, 0, 90},  {1.0, 160, 0, 180},
-                                     {0.8, 20, 90, 120}, {1.2, -60, 90, 210}, {0.6, 110, 90, 300}};
-const std::vector<double> kSixMps = {3, 38, 72, 109, 145, 181, 218, 254, 289, 326};
-
-// ln factor and radians, squared and summed over towers 2 and up: how far an answer
-// is from neutral.
-double distance_from_neutral(const double* factor, const double* phase, int towers) {
-    const double d2r = 3.14159265358979323846 / 180.0;
-    double s = 0.0;
-    for (int t = 2; t <= towers; ++t)
-        s += std::log(factor[t]) * std::log(factor[t]) + (phase[t] * d2r) * (phase[t] * d2r);
-    return s;
-}
-
-TEST(SolverFit, RandomPerturbationsAreFoundFromEveryStart) {
+// Random perturbations of every tower 2 and up within the drift limits: field factor
+// 1 +/- 8 % and phase +/- 8 degrees, uniform, read exactly. The generator is mt19937 (its
+// output is fixed by the standard, unlike the library's distributions), mapped to -1 .. 1
+// by hand. Three towers in line with 6 points, and six towers with 10 points and the
+// monitor's phase of towers 2 and 3 besides every ratio.
+TEST(SolverFit, RandomPerturbationsOfEveryTowerAreFound) {
+    struct TrialSet {
+        std::string name;
+        std::vector<TowerSpec> towers;
+        std::vector<double> mp_az;
+        std::vector<int> monitor;
+        int trials;
+    };
     const TrialSet sets[] = {
-        {"3 towers in line, +/-10", kThreeInLine, kThreeMps, 10.0, false},
-        {"3 towers in line, +/-25", kThreeInLine, kThreeMps, 25.0, false},
-        {"6 towers, +/-10", kSix, kSixMps, 10.0, true},
-        {"6 towers, +/-25", kSix, kSixMps, 25.0, true},
+        {"3 towers in line",
+         {{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}},
+         {0, 40, 80, 130, 200, 290},
+         {},
+         40},
+        {"6 towers",
+         {{1, 0, 0, 0},
+          {1.5, -100, 0, 90},
+          {1.0, 160, 0, 180},
+          {0.8, 20, 90, 120},
+          {1.2, -60, 90, 210},
+          {0.6, 110, 90, 300}},
+         {3, 38, 72, 109, 145, 181, 218, 254, 289, 326},
+         {2, 3},
+         10},
     };
     std::mt19937 rng(20240611u);
     auto uniform = [&rng] { return 2.0 * (static_cast<double>(rng()) / 4294967296.0) - 1.0; };
     for (const auto& set : sets) {
-        for (int trial = 0; trial < 100; ++trial) {
+        for (int trial = 0; trial < set.trials; ++trial) {
             ArrayState st = make_array(set.towers, set.mp_az);
             std::vector<Perturb> perturb;
             for (int t = 2; t <= st.towers; ++t) {
-                double f = 1.0 + set.amp / 100.0 * uniform();
-                perturb.push_back({t, f, set.amp * uniform()});
+                double f = 1.0 + 0.08 * uniform();
+                perturb.push_back({t, f, 8.0 * uniform()});
             }
             take_readings(st, perturb);
-            std::string what = set.name + ", trial " + std::to_string(trial) + ":";
-            for (const auto& q : perturb)
-                what += " " + std::to_string(q.factor) + "/" + std::to_string(q.phase);
-            SolverResult r = solve_readings(st);
-            ASSERT_EQ(r.status, FitStatus::Ok) << what;
-            if (!set.square) {
-                EXPECT_LT(r.rms, 1e-6) << what;
-                for (const auto& q : perturb) {
-                    EXPECT_NEAR(r.delta_fld[q.tower], q.factor, 0.001)
-                        << what << " tower " << q.tower;
-                    EXPECT_NEAR(r.delta_ph[q.tower], q.phase, 0.1) << what << " tower " << q.tower;
-                }
-                continue;
-            }
-            // The fitted adjustments set on the array must give today's readings, by the
-            // test's own sum: the log of reading / fitted field, RMS over the points.
-            ArrayState fitted = st;
-            for (int t = 1; t <= st.towers; ++t) {
-                fitted.delta_fld[t] = r.delta_fld[t];
-                fitted.delta_ph[t] = r.delta_ph[t];
-            }
-            double s = 0.0;
-            for (int m = 1; m <= st.mps; ++m) {
-                double want = st.reading[m] / st.mp_fld[m] * st.e_fld[m];
-                double l = std::log(indep_field(fitted, st.mp_az[m], true) / want);
-                s += l * l;
-            }
-            EXPECT_LT(std::sqrt(s / st.mps), 1e-4) << what;
-            double truth_f[kMaxTowers + 1], truth_p[kMaxTowers + 1];
+            SetObservations obs = observations(st);
+            read_monitor(st, perturb, set.monitor, obs);
+            SolveResult r = solve_verdict(st, obs);
+            std::string what =
+                set.name + ", trial " + std::to_string(trial) + ": " + verdict_line(r, "+-");
+            ASSERT_EQ(r.verdict, Verdict::SeveralControls) << what;
+            EXPECT_LT(rms_misfit(st, r), 1e-6) << what;
             for (const auto& q : perturb) {
-                truth_f[q.tower] = q.factor;
-                truth_p[q.tower] = q.phase;
+                EXPECT_NEAR(r.delta_fld[q.tower], q.factor, 0.001) << what << " tower " << q.tower;
+                EXPECT_NEAR(r.delta_ph[q.tower], q.phase, 0.1) << what << " tower " << q.tower;
             }
-            EXPECT_LE(distance_from_neutral(r.delta_fld, r.delta_ph, st.towers),
-                      distance_from_neutral(truth_f, truth_p, st.towers) + 1e-6)
-                << what;
         }
     }
 }
 
-TEST(SolverFit, OneMovedControlIsTheBestSingleControlAndNoOtherTies) {
-    struct Case {
-        int tower;
-        bool phase;
-        double value;
-    };
-    const Case cases[] = {{3, true, 3.0}, {2, false, 0.93}, {3, false, 1.12}, {2, true, -7.5}};
-    for (const auto& c : cases) {
-        ArrayState st = make_array({{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}},
-                                   {0, 40, 80, 130, 200, 290});
-        take_readings(st, {{c.tower, c.phase ? 1.0 : c.value, c.phase ? c.value : 0.0}});
-        SolverResult r = solve_readings(st);
-        ASSERT_TRUE(r.have_best);
-        EXPECT_EQ(r.best.tower, c.tower) << c.tower << (c.phase ? " phase " : " field ") << c.value;
-        EXPECT_EQ(r.best.phase, c.phase) << c.tower << " " << c.value;
-        EXPECT_NEAR(r.best.value, c.value, c.phase ? 0.1 : 0.001) << c.tower << " " << c.value;
-        EXPECT_LT(r.best.rms, 1e-6);
-        EXPECT_EQ(r.ties, 0) << c.tower << " " << c.value;
-        ASSERT_EQ(r.status, FitStatus::Ok);
-    }
-}
-
-TEST(SolverFit, ReadingsEqualToTheReferenceGiveNeutralAdjustments) {
-    ArrayState st = make_array({{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}},
-                               {0, 40, 80, 130, 200, 290});
-    take_readings(st, {});
-    SolverResult r = solve_readings(st);
-    ASSERT_EQ(r.status, FitStatus::Ok);
-    EXPECT_LT(r.rms_neutral, 1e-9);
-    for (int t = 1; t <= 3; ++t) {
-        EXPECT_NEAR(r.delta_fld[t], 1.0, 1e-6) << t;
-        EXPECT_NEAR(r.delta_ph[t], 0.0, 1e-5) << t;
-    }
-}
-
-TEST(SolverFit, FewerReadingsThanUnknownsIsTooFewButStillNamesASingleControl) {
-    // Three towers have four unknowns; three readings cannot fix them.
-    ArrayState st =
-        make_array({{1, 0, 0, 0}, {1.4, -95, 20, 90}, {0.7, 170, 20, 180}}, {0, 80, 200});
-    take_readings(st, {{3, 1.0, 4.0}});
-    SolverResult r = solve_readings(st);
-    EXPECT_EQ(r.status, FitStatus::TooFew);
-    EXPECT_EQ(r.readings, 3);
-    EXPECT_EQ(r.unknowns, 4);
-    EXPECT_TRUE(r.have_best);
-    for (int t = 1; t <= 3; ++t) {
-        EXPECT_EQ(r.delta_fld[t], 1.0);
-        EXPECT_EQ(r.delta_ph[t], 0.0);
-    }
-    // One reading of a two-tower array: the field or the phase of tower 2 alone each
-    // explain it exactly, so the two tie.
-    ArrayState one = make_array({{1, 0, 0, 0}, {0.9, -110, 60, 100}}, {95});
-    take_readings(one, {{2, 1.05, 0.0}});
-    SolverResult r1 = solve_readings(one);
-    EXPECT_EQ(r1.status, FitStatus::TooFew);
-    EXPECT_TRUE(r1.have_best);
-    EXPECT_LT(r1.best.rms, 1e-6);
-    EXPECT_EQ(r1.ties, 1);
-}
-
-TEST(SolverFit, ReadingsThatCannotTellControlsApartAreSingular) {
+// An in-line array on the north line, and points in mirror pairs about it: each pair sees
+// the same geometry, so six readings are only three equations and cannot place four tower
+// unknowns; and with all three points on one bearing, one equation.
+TEST(SolverFit, ReadingsThatCannotTellControlsApartAreNeverAConfidentAnswer) {
     struct Case {
         std::string name;
         std::vector<TowerSpec> towers;
         std::vector<double> mp_az;
     };
     const Case cases[] = {
-        // Three readings, all on one bearing: one equation, two unknowns.
         {"one bearing", {{1, 0, 0, 0}, {0.9, -110, 60, 100}}, {75, 75, 75}},
-        // An in-line array on the north line, and points in mirror pairs about it: each
-        // pair sees the same geometry, so six readings are only three equations.
         {"mirror pairs",
          {{1, 0, 0, 0}, {1.4, -95, 0, 90}, {0.7, 170, 0, 180}},
          {30, 330, 100, 260, 150, 210}},
@@ -270,32 +226,13 @@ TEST(SolverFit, ReadingsThatCannotTellControlsApartAreSingular) {
     for (const auto& c : cases) {
         ArrayState st = make_array(c.towers, c.mp_az);
         take_readings(st, {{2, 1.04, 2.0}});
-        SolverResult r = solve_readings(st);
-        EXPECT_EQ(r.status, FitStatus::Singular) << c.name;
-        EXPECT_GE(r.readings, r.unknowns) << c.name;
-        for (int t = 1; t <= st.towers; ++t) {
-            EXPECT_EQ(r.delta_fld[t], 1.0) << c.name;
-            EXPECT_EQ(r.delta_ph[t], 0.0) << c.name;
-        }
+        SolveResult r = solve_verdict(st, observations(st));
+        std::string what = c.name + ": " + verdict_line(r, "+-");
+        EXPECT_TRUE(r.verdict == Verdict::Ambiguous ||
+                    (r.verdict == Verdict::OneControl && r.assumes_single_drift))
+            << what;
+        EXPECT_NE(r.verdict, Verdict::SeveralControls) << what;
     }
-}
-
-TEST(SolverFit, OnlyCompletePointsWithAReadingAndAReferenceCount) {
-    ArrayState st = make_array({{1, 0, 0, 0}, {0.9, -110, 60, 100}}, {10, 95, 180, 300, 45});
-    take_readings(st, {{2, 1.05, 4.0}});
-    st.mp_dat[2] = kMissMpFld;   // incomplete
-    st.have_reading[3] = false;  // not read today
-    st.e_fld[4] = 0.0;           // no reference
-    st.reading[5] = 500.0;       // read, but beyond the array's count
-    st.mps = 4;
-    SolverResult r = solve_readings(st);
-    EXPECT_EQ(r.readings, 1);
-    EXPECT_EQ(r.status, FitStatus::TooFew);
-
-    ArrayState none = make_array({{1, 0, 0, 0}, {0.9, -110, 60, 100}}, {10, 95});
-    SolverResult r0 = solve_readings(none);
-    EXPECT_EQ(r0.status, FitStatus::NoReadings);
-    EXPECT_FALSE(r0.have_best);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "insight/pattern_test_sum.h"
 #include "insight/solver_fit.h"
+#include "insight/solver_json.h"
 
 namespace darock {
 namespace {
@@ -179,19 +180,19 @@ double best_chi2_single(const ArrayState& st, const MpReadings& r, int tower, bo
     return std::min(best, chi2_single(st, r, tower, phase, 0.5 * (lo + hi), acc_pct));
 }
 
-// With as many readings as unknowns every set of readings is fitted exactly by all the
-// controls together, often in more ways than one, so a confident answer must be checked
-// against the others. Readings from one drifted control (4 to 12 %, 3 to 8 degrees) and
-// from a drift of every control (4 to 10 %, 3 to 8 degrees), with noise within 1 %:
-// - ONE CONTROL: no other control alone, found by the test's own scan, may fit as well
-//   (a chi-square within 2 of the named one's);
-// - SEVERAL CONTROLS with every control fitted, from readings of every control drifted:
-//   the truth is an exact answer, so it must lie within 3 sigma of each control named;
-// - otherwise AMBIGUOUS (naming the controls), or a smaller set that explains the
-//   readings within the meter accuracy, the simplest explanation by design.
-TEST(SolverVerdict, AsManyReadingsAsUnknownsNeverGivesOneConfidentAnswerAmongSeveral) {
+// With as many MP readings as tower unknowns (one fewer than all the unknowns, with the
+// common scale) the readings cannot fix every unknown. Readings from one drifted control
+// (4 to 12 %, 3 to 8 degrees) and from a drift of every control (4 to 10 %, 3 to 8
+// degrees), with noise within 1 %:
+// - ONE CONTROL says it assumes a single drift ("IF ONLY ONE CONTROL MOVED") and names a
+//   reading that would help; no other control alone, found by the test's own scan, may fit
+//   as well (a chi-square within 2 of the named one's);
+// - never SEVERAL CONTROLS, as other mixes could fit as well unseen, nor NOT THE ARRAY ALONE,
+//   as the drift is within the limits;
+// - otherwise AMBIGUOUS (naming the controls), or NO CHANGE.
+TEST(SolverVerdict, FewerReadingsThanUnknownsNeverGiveAnUnqualifiedAnswer) {
     Rng rng(7310u);
-    int one = 0, all = 0, ambiguous = 0, other = 0;
+    int one = 0, ambiguous = 0, other = 0;
     for (int towers = 2; towers <= 6; ++towers) {
         for (int trial = 0; trial < 20; ++trial) {
             ArrayState st = random_array(rng, towers, 2 * (towers - 1));
@@ -215,12 +216,23 @@ TEST(SolverVerdict, AsManyReadingsAsUnknownsNeverGivesOneConfidentAnswerAmongSev
             SolveResult res = solve_verdict(st, r, 2.0);
             std::string what =
                 strprintf("%d towers, trial %d: ", towers, trial) + verdict_line(res, "+-");
+            EXPECT_LT(res.readings, res.unknowns) << what;
+            EXPECT_NE(res.verdict, Verdict::SeveralControls) << what;
+            EXPECT_NE(res.verdict, Verdict::NotArrayAlone) << what;
             if (res.verdict == Verdict::Ambiguous) {
                 ++ambiguous;
                 EXPECT_FALSE(res.confounded.empty()) << what;
             } else if (res.verdict == Verdict::OneControl) {
                 ++one;
+                EXPECT_TRUE(res.assumes_single_drift) << what;
+                EXPECT_NE(verdict_line(res, "+-").find("IF ONLY ONE CONTROL MOVED"),
+                          std::string::npos)
+                    << what;
+                EXPECT_EQ(solve_json(res)["assumes_single_drift"], true) << what;
+                EXPECT_TRUE(res.helpful_mp || res.helpful_monitor || res.helpful_bearing) << what;
+                if (res.answer.towers.empty()) continue;  // every point together
                 const TowerDrift& td = res.answer.towers[0];
+                if (td.tower == 1) continue;  // the reference tower: all the others together
                 double named = best_chi2_single(st, r, td.tower, td.phase_fitted, 2.0);
                 for (int t = 2; t <= towers; ++t)
                     for (bool ph : {false, true}) {
@@ -229,30 +241,15 @@ TEST(SolverVerdict, AsManyReadingsAsUnknownsNeverGivesOneConfidentAnswerAmongSev
                             << what << ": TWR " << t << (ph ? " PHASE" : " FIELD")
                             << " fits as well";
                     }
-            } else if (res.verdict == Verdict::SeveralControls && every &&
-                       static_cast<int>(res.answer.towers.size()) == towers - 1 &&
-                       res.answer.towers[0].field_fitted && res.answer.towers[0].phase_fitted &&
-                       res.degrees_of_freedom == 0) {
-                ++all;
-                for (const TowerDrift& td : res.answer.towers) {
-                    const Drift& d = drift[td.tower - 2];
-                    EXPECT_LE(std::fabs(td.field_pct - 100.0 * (d.factor - 1.0)),
-                              3.0 * td.field_pct_sigma)
-                        << what << " tower " << td.tower;
-                    EXPECT_LE(std::fabs(td.phase_deg - d.phase), 3.0 * td.phase_deg_sigma)
-                        << what << " tower " << td.tower;
-                }
             } else {
                 ++other;
-                EXPECT_NE(res.verdict, Verdict::NotArrayAlone) << what;
             }
         }
     }
-    std::printf("square: %d one control, %d every control, %d ambiguous, %d simpler\n", one, all,
+    std::printf("fewer readings than unknowns: %d one control, %d ambiguous, %d other\n", one,
                 ambiguous, other);
-    EXPECT_EQ(one + all + ambiguous + other, 100);
+    EXPECT_EQ(one + ambiguous + other, 100);
     EXPECT_GT(one, 0);
-    EXPECT_GT(all, 0);
 }
 
 // The case that first showed the fault: 4 points, 3 towers (4 unknowns), readings from
@@ -312,9 +309,9 @@ TEST(SolverVerdict, TooFewReadingsAndReadingsThatCannotTellControlsApartAreAmbig
         double acc = 2.0;
     };
     const Case cases[] = {
-        // Two readings for four unknowns, from a drift of two controls: nothing simpler
-        // fits, and the full fit cannot be fixed.
-        {"too few", kThree, {0, 130}, {{2, 1.06, 5.0}, {3, 0.94, -6.0}}, AmbiguousWhy::TooFew},
+        // One reading for five unknowns: every answer explains it with no degree of
+        // freedom left to test it.
+        {"too few", kThree, {130}, {{2, 1.06, 5.0}, {3, 0.94, -6.0}}, AmbiguousWhy::TooFew},
         // All three readings on one bearing, where tower 2's field and phase move the
         // field alike (d ln E / d ln f = 0.452, d ln E / d phase = 0.449 per radian): one
         // equation, and the field +3 % or the phase +1.7 degrees explain it equally (the
@@ -379,26 +376,30 @@ TEST(SolverVerdict, ReadingsOnOneBearingNeverGiveAConfidentAnswer) {
                 EXPECT_EQ(res.verdict, Verdict::Ambiguous)
                     << (field ? "field " : "phase ") << v2 << ", " << v3 << ": "
                     << verdict_line(res, "+-");
-                EXPECT_TRUE(res.helpful_bearing.has_value()) << "every point is read already";
+                // Every point is read already: a new bearing, or the monitor.
+                EXPECT_TRUE(res.helpful_bearing.has_value() || res.helpful_monitor);
             }
 }
 
-// Two answers that fit as well, and a point not read that would tell them apart: the
-// verdict names that point. The two-tower array above, a reading at 135 degrees only; MP 2
-// at 250 degrees, where the phase moves the field 77 times as much as the field ratio
-// does (2.01 against 0.026), is complete but not read.
+// A point not read that would tell the answers apart: the verdict names that point. The
+// two-tower array above, a reading at 135 degrees only (too few: no answer can be tested);
+// MP 2 at 250 degrees, where the phase moves the field 77 times as much as the field ratio
+// does (2.01 against 0.026), is complete but not read. The meter at 0.2 %.
 TEST(SolverVerdict, AmbiguousNamesThePointWhoseReadingWouldHelp) {
     ArrayState st = make_array({{1, 0, 0, 0}, {0.9, -110, 60, 100}}, {135, 250});
     MpReadings r = readings_with(st, {{2, 1.03, 0.0}});
     r[2].reset();
-    SolveResult res = solve_verdict(st, r, 0.5);
+    SolveResult res = solve_verdict(st, r, 0.2);
     ASSERT_EQ(res.verdict, Verdict::Ambiguous) << verdict_line(res, "+-");
     EXPECT_EQ(res.helpful_mp, 2);
     EXPECT_NE(verdict_line(res, "+-").find("READ MP 2"), std::string::npos);
-    // With it read, the field alone is found.
-    SolveResult both = solve_verdict(st, readings_with(st, {{2, 1.03, 0.0}}), 0.5);
+    // With it read, the field alone is found; two readings still cannot fix the three
+    // unknowns (the field, the phase and the common scale), so it holds if only one moved.
+    SolveResult both = solve_verdict(st, readings_with(st, {{2, 1.03, 0.0}}), 0.2);
     ASSERT_EQ(both.verdict, Verdict::OneControl) << verdict_line(both, "+-");
     EXPECT_FALSE(both.answer.towers[0].phase_fitted);
+    EXPECT_TRUE(both.assumes_single_drift);
+    EXPECT_NE(verdict_line(both, "+-").find("IF ONLY ONE CONTROL MOVED"), std::string::npos);
 }
 
 // A standard normal deviate by Box-Muller, from the generator above.
