@@ -488,6 +488,19 @@ struct Search {
         return out;
     }
 
+    // Every control alone; single_best: each control's best.
+    std::vector<Cand> singles_only(std::vector<Cand>& single_best) const {
+        std::vector<Cand> cands;
+        single_best.assign(ctl.size(), Cand{});
+        for (int j = 0; j < static_cast<int>(ctl.size()); ++j)
+            for (Cand& c : singles(j)) {
+                if (c.chi2 < single_best[static_cast<size_t>(j)].chi2)
+                    single_best[static_cast<size_t>(j)] = c;
+                cands.push_back(std::move(c));
+            }
+        return cands;
+    }
+
     // Controls a and b together, from neutral and from their single answers.
     std::vector<Cand> pairs(int a, int b, double va, double vb) const {
         std::vector<Cand> out;
@@ -770,19 +783,18 @@ double at_least(double v, double lo) {
     return v >= lo ? v : lo;  // NaN too becomes lo
 }
 
+// A chi-square gain by one control that the readings' noise gives by chance about once in
+// 400 tries: 3 sigma, so that among a dozen candidate controls a chance one seldom reaches it.
+constexpr double kSignificant = 9.0;
+
 // The explanations of one control, of two, and of all (when there are readings enough),
 // each searched within the drift limits; a level is searched only when it could hold the
-// answer or a rival to it (see with_answer). single_best: each control's best alone.
-std::vector<Cand> search_levels(const Search& s, std::vector<Cand>& single_best) {
+// answer or a rival to it (see with_answer). single_best: each control's best alone;
+// `cands` the singles when they are searched already (with single_best).
+std::vector<Cand> search_levels(const Search& s, std::vector<Cand>& single_best,
+                                std::vector<Cand> cands) {
     const int nc = static_cast<int>(s.ctl.size());
-    std::vector<Cand> cands;
-    single_best.assign(static_cast<size_t>(nc), Cand{});
-    for (int j = 0; j < nc; ++j)
-        for (Cand& c : s.singles(j)) {
-            if (c.chi2 < single_best[static_cast<size_t>(j)].chi2)
-                single_best[static_cast<size_t>(j)] = c;
-            cands.push_back(std::move(c));
-        }
+    if (cands.empty()) cands = s.singles_only(single_best);
     // The lowest criterion among the passing answers of the fewest controls.
     auto best_passing_aic = [&] {
         double lowest = INFINITY;
@@ -832,6 +844,12 @@ std::vector<Cand> rivals_of(const Search& s, const std::vector<Cand>& cands, con
     std::vector<Cand> rivals;
     for (const Cand& c : cands) {
         if (!s.passes(c) || s.aic(c) > s.aic(b) + kAsGoodChi2) continue;
+        // The best with more controls besides is the same explanation refined (its chi-square
+        // can only be lower), not another.
+        bool nested = c.size() > b.size();
+        for (int j : b.ctl)
+            nested = nested && std::find(c.ctl.begin(), c.ctl.end(), j) != c.ctl.end();
+        if (nested) continue;
         Cand cc = c;
         s.finish(cc);
         if (!s.distinct(b, cc)) continue;
@@ -955,13 +973,23 @@ SolveResult solve_verdict(const ArrayState& st, const SetObservations& obs) {
     Cand neutral = s.neutral();
     res.degrees_of_freedom = s.rows();
     res.chi_square_limit = chi2_limit(s.rows());
-    if (neutral.chi2 <= res.chi_square_limit) {
-        res.verdict = Verdict::NoChange;
-        res.answer = s.answer_of(neutral);
-        return res;
-    }
     std::vector<Cand> singles;
-    std::vector<Cand> cands = search_levels(s, singles);
+    std::vector<Cand> cands;
+    if (neutral.chi2 <= res.chi_square_limit) {
+        // The test over every reading together is weak where one reading alone stands out
+        // (a monitor value 5 sigma off among 14 readings passes it): NO CHANGE only when no
+        // control alone gains a chi-square of kSignificant either.
+        cands = s.singles_only(singles);
+        bool significant = false;
+        for (const Cand& c : cands)
+            significant = significant || (s.passes(c) && neutral.chi2 - c.chi2 > kSignificant);
+        if (!significant) {
+            res.verdict = Verdict::NoChange;
+            res.answer = s.answer_of(neutral);
+            return res;
+        }
+    }
+    cands = search_levels(s, singles, std::move(cands));
     if (const Cand* b = simplest(s, cands))
         with_answer(s, cands, *b, res);
     else
