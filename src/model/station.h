@@ -68,6 +68,10 @@ struct Pattern {
     double loss_ohms = 1.0;
     std::optional<double> rms_mv_m;  // the licensed theoretical RMS at 1 km
     std::vector<Augmentation> augmentations;
+    // The licensed common-point current (amperes), against which the solver reads each set's
+    // current; and the antenna monitor's reference tower, unset for the solver's rule.
+    std::optional<double> licensed_current_a;
+    std::optional<int> monitor_reference;
 };
 
 struct Station {
@@ -78,6 +82,9 @@ struct Station {
     // The field meter's accuracy (+/- percent) at which the solver judges each new set's MP
     // readings; the solver's 2 % until the station says otherwise.
     double meter_accuracy_pct = 2.0;
+    // The antenna monitor's accuracy (+/- ratio percent, +/- phase degrees) at which the solver
+    // reads each set's monitor readings.
+    double monitor_ratio_acc_pct = 1.0, monitor_phase_acc_deg = 0.5;
 };
 
 // A tower's antenna-monitor reading; either value may be missing.

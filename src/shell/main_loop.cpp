@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "analysis/increment.h"
 #include "analysis/vector_calc.h"
@@ -16,6 +17,7 @@
 #include "model/app.h"
 #include "model/layout.h"
 #include "pattern/station_licence.h"
+#include "station/set_solve.h"
 #include "station/station_session.h"
 
 namespace darock {
@@ -165,9 +167,13 @@ void darock_main(App& app, const char* start_file) {
                 version_notice(app);
                 break;
             case 'S':
-            case 's':
-                solver_cmd(app);
+            case 's': {
+                // With a station open, the latest set's readings are offered and read whole.
+                std::optional<SetObservations> set;
+                if (app.station) set = latest_set_observations(*app.station);
+                solver_cmd_with_set(app, set ? &*set : nullptr);
                 break;
+            }
             case 'P':
             case 'p': {
                 // A station's pattern brings its licence: the view in mV/m at 1 km.

@@ -10,7 +10,7 @@ bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSe
                     std::string& why) {
     r.pattern = p.name;
     if (!check_reading(p, r, why)) return false;
-    fill_verdicts(p, r, s.meter_accuracy_pct);
+    fill_verdicts(p, r, s);
     if (!db.add_reading(r)) {
         why = db.error();
         return false;

@@ -1,15 +1,32 @@
-// The solver's verdict of a reading set's MP readings, stored with the set when it is added.
+// The solver's verdict of a reading set: its MP readings, its antenna-monitor readings and
+// its common-point current against the pattern's licence, at the station's accuracies.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "insight/solver_fit.h"
 #include "model/station.h"
 
 namespace darock {
 
-// The JSON of `darock solve --format json` for the set's MP readings against the pattern's
-// reference fields at the station's meter accuracy (+/- percent); empty when the set holds no
-// MP reading or the pattern cannot be solved.
-std::string solve_json_of(const Pattern& p, const ReadingSet& r, double meter_accuracy_pct);
+struct StationSession;
+
+// What the solver reads of set r: the MP fields, each tower's monitor ratio and phase against
+// its licensed monitor values (the array's own where the licence gives none), the current
+// against the pattern's licensed current, the monitor reference the pattern names.
+SetObservations set_observations(const Pattern& p, const ReadingSet& r, const Station& s);
+
+// The verdict of set r against pattern p (its reference fields as the array state takes them);
+// none when the set holds no MP reading.
+std::optional<SolveResult> solve_set(const Pattern& p, const ReadingSet& r, const Station& s);
+
+// solve_set's verdict as the station file keeps it (the JSON of `darock solve --format
+// json`); empty when there is none.
+std::string solve_json_of(const Pattern& p, const ReadingSet& r, const Station& s);
+
+// The latest reading set of the session's pattern, as observations for the S command; none
+// when the pattern has no set yet (or the file cannot be read).
+std::optional<SetObservations> latest_set_observations(StationSession& session);
 
 }  // namespace darock

@@ -110,6 +110,14 @@ CREATE TABLE augmentation (
     R"sql(
 ALTER TABLE station ADD COLUMN meter_accuracy_pct REAL NOT NULL DEFAULT 2;
 )sql",
+    // 3 -> 4: the antenna monitor's accuracy, and each pattern's licensed common-point current
+    // and monitor reference tower, for the solver's verdict of the whole set.
+    R"sql(
+ALTER TABLE station ADD COLUMN monitor_ratio_acc_pct REAL NOT NULL DEFAULT 1;
+ALTER TABLE station ADD COLUMN monitor_phase_acc_deg REAL NOT NULL DEFAULT 0.5;
+ALTER TABLE pattern ADD COLUMN licensed_current_a REAL;
+ALTER TABLE pattern ADD COLUMN monitor_reference INTEGER;
+)sql",
 };
 
 // A prepared statement that finalizes itself; bind and column helpers keep NULLs as unset
@@ -422,6 +430,11 @@ bool StationDb::load_station(Station& out) {
     out.location = s.text(2);
     out.notes = s.text(3);
     out.meter_accuracy_pct = s.d(4);
+    Stmt m(db_, "SELECT monitor_ratio_acc_pct, monitor_phase_acc_deg FROM station WHERE id = 1");
+    if (m.step() != SQLITE_ROW)
+        return fail(is_busy(m.rc()) ? Status::kBusy : Status::kFailed, "cannot read the station");
+    out.monitor_ratio_acc_pct = m.d(0);
+    out.monitor_phase_acc_deg = m.d(1);
     return true;
 }
 
@@ -436,6 +449,11 @@ bool StationDb::put_station(const Station& st) {
         .bind(5, st.meter_accuracy_pct);
     if (s.step() != SQLITE_DONE)
         return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot store the station");
+    Stmt m(db_,
+           "UPDATE station SET monitor_ratio_acc_pct = ?, monitor_phase_acc_deg = ? WHERE id = 1");
+    m.bind(1, st.monitor_ratio_acc_pct).bind(2, st.monitor_phase_acc_deg);
+    if (m.step() != SQLITE_DONE)
+        return fail(is_busy(m.rc()) ? Status::kBusy : Status::kFailed, "cannot store the station");
     return true;
 }
 
@@ -506,6 +524,12 @@ bool StationDb::load_pattern(const std::string& name, Pattern& out) {
     out.power_kw = p.od(8);
     out.loss_ohms = p.d(9);
     out.rms_mv_m = p.od(10);
+    Stmt mon(db_, "SELECT licensed_current_a, monitor_reference FROM pattern WHERE id = ?");
+    mon.bind(1, out.id);
+    if (mon.step() == SQLITE_ROW) {
+        out.licensed_current_a = mon.od(0);
+        if (std::optional<double> r = mon.od(1)) out.monitor_reference = static_cast<int>(*r);
+    }
 
     Stmt t(db_,
            "SELECT n, fld, ph, az, sp, flags, monitor_ratio, monitor_phase, height_deg, kind, "
@@ -583,6 +607,11 @@ bool StationDb::put_pattern(Pattern& pat) {
         .bind(9, pat.rms_mv_m)
         .bind(10, id);
     if (up.step() != SQLITE_DONE) return bad(up, "cannot store the pattern");
+    Stmt mon(db_, "UPDATE pattern SET licensed_current_a = ?, monitor_reference = ? WHERE id = ?");
+    std::optional<double> ref;
+    if (pat.monitor_reference) ref = *pat.monitor_reference;
+    mon.bind(1, pat.licensed_current_a).bind(2, ref).bind(3, id);
+    if (mon.step() != SQLITE_DONE) return bad(mon, "cannot store the pattern");
     for (const char* table : {"tower", "mp", "augmentation"}) {
         std::string sql = std::string("DELETE FROM ") + table + " WHERE pattern_id = ?";
         Stmt del(db_, sql.c_str());

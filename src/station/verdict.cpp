@@ -234,11 +234,17 @@ std::string verdict_json(const SetVerdict& v) {
     return j.dump();
 }
 
-void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct) {
+void fill_verdicts(const Pattern& p, ReadingSet& r, const Station& s) {
     SetVerdict v = judge(p, r);
     r.verdict = v.verdict;
     r.verdict_json = verdict_json(v);
-    r.solve_json = solve_json_of(p, r, meter_accuracy_pct);
+    r.solve_json = solve_json_of(p, r, s);
+}
+
+void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct) {
+    Station s;
+    s.meter_accuracy_pct = meter_accuracy_pct;
+    fill_verdicts(p, r, s);
 }
 
 }  // namespace darock

@@ -48,7 +48,9 @@ SetVerdict judge(const Pattern& p, const ReadingSet& r);
 std::string verdict_json(const SetVerdict& v);
 
 // Works out and stores into `r` its verdict, its verdict JSON and, where the pattern allows,
-// the solver's verdict of its MP readings at the station's meter accuracy (+/- percent).
+// the solver's verdict of the whole set (MP, monitor and common-point readings) at the
+// station's accuracies.
+void fill_verdicts(const Pattern& p, ReadingSet& r, const Station& s);
 void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct);
 
 // "YYYY-MM-DDTHH:MM" with a real date and time; also "YYYY-MM-DD" (midnight) when

@@ -365,9 +365,53 @@ TEST(StationDb, MigratesAVersion2FileToTheMeterAccuracy) {
         s.meter_accuracy_pct = 4.5;
         ASSERT_TRUE(db->store_station(s));
     }
-    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "3\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
+              std::to_string(kStationSchemaVersion) + "\n");
     EXPECT_EQ(sqlite3_tool(f, "SELECT call_sign, meter_accuracy_pct FROM station;"), "KOLD|4.5\n");
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+}
+
+// The monitor's accuracy per station and each pattern's licensed common-point current and
+// monitor reference: an older file gets them with the defaults (1 %, 0.5 degrees, none), and
+// what is stored is what is read back, also by a tool that is not darock.
+TEST(StationDb, MigratesToTheMonitorAccuracyLicensedCurrentAndMonitorReference) {
+    TempDir dir;
+    std::string f = dir / "v2.darock";
+    int rc = -1;
+    sqlite3_tool(f, version2_file(), &rc);
+    ASSERT_EQ(rc, 0);
+    {
+        auto db = reopen(f);
+        ASSERT_TRUE(db);
+        Station s;
+        Pattern p;
+        ASSERT_TRUE(db->load_station(s));
+        ASSERT_TRUE(db->load_pattern("DAY", p));
+        EXPECT_EQ(s.monitor_ratio_acc_pct, 1.0);
+        EXPECT_EQ(s.monitor_phase_acc_deg, 0.5);
+        EXPECT_FALSE(p.licensed_current_a);
+        EXPECT_FALSE(p.monitor_reference);
+        s.monitor_ratio_acc_pct = 1.5;
+        s.monitor_phase_acc_deg = 0.25;
+        p.licensed_current_a = 4.47;
+        p.monitor_reference = 2;
+        ASSERT_TRUE(db->store(s, p));
+    }
+    EXPECT_EQ(sqlite3_tool(f, "SELECT monitor_ratio_acc_pct, monitor_phase_acc_deg FROM station;"),
+              "1.5|0.25\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT licensed_current_a, monitor_reference FROM pattern;"),
+              "4.47|2\n");
+    auto db = reopen(f);
+    ASSERT_TRUE(db);
+    Station s;
+    Pattern p;
+    ASSERT_TRUE(db->load_station(s));
+    ASSERT_TRUE(db->load_pattern("DAY", p));
+    EXPECT_EQ(s.monitor_ratio_acc_pct, 1.5);
+    EXPECT_EQ(s.monitor_phase_acc_deg, 0.25);
+    EXPECT_EQ(p.licensed_current_a, 4.47);
+    EXPECT_EQ(p.monitor_reference, 2);
+    EXPECT_EQ(p.power_kw, 5.0) << "the rest of the pattern kept";
 }
 
 }  // namespace
