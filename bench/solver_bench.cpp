@@ -1,6 +1,7 @@
-// The S solver's verdict for the largest array (6 towers, 10 points: 10 unknowns), beside
-// one calc_mp on the same array, so that the solve time reads as a ratio to one
-// recalculation of the screen.
+// The S solver's verdict for the largest array (6 towers, 10 points: 11 unknowns with the
+// common scale), from the MP readings alone and from the whole set (the monitor on every
+// tower and the common-point current: 12 unknowns, 21 readings), beside one calc_mp on the
+// same array, so that the solve time reads as a ratio to one recalculation of the screen.
 #include <benchmark/benchmark.h>
 
 #include "analysis/vector_calc.h"
@@ -47,5 +48,23 @@ void BM_solve_verdict(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(solve_verdict(s.st, r, 2.0));
 }
 BENCHMARK(BM_solve_verdict)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The same three, with the monitor read on every tower (the array's own ratios and phases,
+// tower 4's phase with its drift) and the common-point current on its licensed value.
+void BM_solve_verdict_with_monitor(benchmark::State& state) {
+    Setup s;
+    const double drift = state.range(0) == 1 ? 5.0 : 0.0;
+    SetObservations obs;
+    obs.mp = drifted(s.st, 4, 1.0, drift);
+    if (state.range(0) == 2)
+        for (int m = 1; m <= s.st.mps; ++m) obs.mp[m] = *obs.mp[m] * (m % 2 ? 1.4 : 0.7);
+    for (int t = 2; t <= s.st.towers; ++t) {
+        obs.monitor[t].ratio = s.st.fld[t] / s.st.fld[1];
+        obs.monitor[t].phase = s.st.ph[t] - s.st.ph[1] + (t == 4 ? drift : 0.0);
+    }
+    obs.current_a = obs.licensed_current_a = 4.0;
+    for (auto _ : state) benchmark::DoNotOptimize(solve_verdict(s.st, obs));
+}
+BENCHMARK(BM_solve_verdict_with_monitor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -275,9 +275,9 @@ double norm_from_neutral(const Problem& p, const Vec& x) {
 // from all of them together; then, in rounds, from the answer so far (the best, nearest
 // neutral among equally good ones) with one tower's phase moved by each of kHops degrees,
 // until a round finds neither a clearly better answer nor an equally good one nearer
-// neutral. Every minimum found is returned with its cost.
+// neutral (no hops when `hops` is false). Every minimum found is returned with its cost.
 std::vector<std::pair<double, Vec>> full_fit_starts(const Problem& p, const Space& s,
-                                                    const std::vector<Vec>& singles) {
+                                                    const std::vector<Vec>& singles, bool hops) {
     std::vector<std::pair<double, Vec>> found;
     double best = INFINITY;
     // A search from a hop goes on only when it is near the best so far after kHopIter
@@ -308,7 +308,7 @@ std::vector<std::pair<double, Vec>> full_fit_starts(const Problem& p, const Spac
         together += x;
     }
     run(together);
-    if (!std::isfinite(best)) return found;
+    if (!std::isfinite(best) || !hops) return found;
     static constexpr double kHops[] = {-40.0, -15.0, -5.0, 5.0, 15.0, 40.0};
     auto hops_from = [&](const Vec& base) {
         for (int k = 1; k < std::min<int>(p.nt, static_cast<int>(nc)); k += 2)
@@ -426,6 +426,10 @@ Control unknown_name(const Problem& p, int k) {
     return {0, false, Common::Propagation};
 }
 
+// A chi-square gain by one control that the readings' noise gives by chance about once in
+// 400 tries: 3 sigma, so that among a dozen candidate controls a chance one seldom reaches it.
+constexpr double kSignificant = 9.0;
+
 // The search for answers over the candidate controls, and what is said of them.
 struct Search {
     const ArrayState& st;
@@ -439,8 +443,8 @@ struct Search {
         Space s;
         const Eigen::Index nf = static_cast<Eigen::Index>(which.size());
         s.D = Mat::Zero(p.n, nf);
-        s.lo = Vec(nf);
-        s.hi = Vec(nf);
+        s.lo = Vec::Zero(nf);
+        s.hi = Vec::Zero(nf);
         for (Eigen::Index u = 0; u < nf; ++u) {
             const ControlDir& c = ctl[static_cast<size_t>(which[u])];
             s.D.col(u) = c.d;
@@ -449,18 +453,25 @@ struct Search {
         return s;
     }
 
-    Cand make(std::vector<int> which, Vec c0) const {
-        Space s = space_of(which);
+    // The candidate of controls `which` at coefficients c with chi-square chi2.
+    Cand at(std::vector<int> which, const Space& s, Vec c0, double chi2) const {
         Cand c;
         c.ctl = std::move(which);
         c.c = std::move(c0);
-        c.chi2 = levenberg_marquardt(p, s, c.c);
+        c.chi2 = chi2;
         c.x = s.D * c.c;
         for (Eigen::Index u = 0; u < c.c.size(); ++u) {
             double tol = 1e-9 * (s.hi[u] - s.lo[u]);
             c.at_limit = c.at_limit || c.c[u] <= s.lo[u] + tol || c.c[u] >= s.hi[u] - tol;
         }
         return c;
+    }
+
+    // The best answer of controls `which` from the start c0.
+    Cand make(std::vector<int> which, Vec c0) const {
+        Space s = space_of(which);
+        double chi2 = levenberg_marquardt(p, s, c0);
+        return at(std::move(which), s, std::move(c0), chi2);
     }
 
     Cand neutral() const {
@@ -488,6 +499,15 @@ struct Search {
         return out;
     }
 
+    // Some control alone, within the limits, gains more than kSignificant of the
+    // chi-square at neutral and passes. Found by the search itself, not to first order: at
+    // a symmetric array's reference the field does not move with a mirror drift at all.
+    bool one_stands_out(const std::vector<Cand>& singles, const Cand& neutral) const {
+        for (const Cand& c : singles)
+            if (passes(c) && neutral.chi2 - c.chi2 > kSignificant) return true;
+        return false;
+    }
+
     // Every control alone; single_best: each control's best.
     std::vector<Cand> singles_only(std::vector<Cand>& single_best) const {
         std::vector<Cand> cands;
@@ -504,7 +524,7 @@ struct Search {
     // Controls a and b together, from neutral and from their single answers.
     std::vector<Cand> pairs(int a, int b, double va, double vb) const {
         std::vector<Cand> out;
-        for (auto [ua, ub] : {std::pair{va, vb}, {va, 0.0}, {0.0, vb}, {0.0, 0.0}}) {
+        for (auto [ua, ub] : {std::pair{va, vb}, {0.0, 0.0}}) {
             Vec c0(2);
             c0 << ua, ub;
             Cand c = make({a, b}, c0);
@@ -523,7 +543,11 @@ struct Search {
         for (const Cand& c : single_best)
             if (std::isfinite(c.chi2)) starts.push_back(c.x.head(count));
         std::vector<Cand> out;
-        for (auto& [cost, x] : full_fit_starts(p, s, starts)) out.push_back(make(all, x));
+        // With fewer readings than unknowns a family of settings fits alike: the starts
+        // alone find one when there is one, and hopping along the family finds no other.
+        bool hops = rows() > count;
+        for (auto& [cost, x] : full_fit_starts(p, s, starts, hops))
+            out.push_back(at(all, s, x, cost));
         return out;
     }
 
@@ -783,10 +807,6 @@ double at_least(double v, double lo) {
     return v >= lo ? v : lo;  // NaN too becomes lo
 }
 
-// A chi-square gain by one control that the readings' noise gives by chance about once in
-// 400 tries: 3 sigma, so that among a dozen candidate controls a chance one seldom reaches it.
-constexpr double kSignificant = 9.0;
-
 // The explanations of one control, of two, and of all (when there are readings enough),
 // each searched within the drift limits; a level is searched only when it could hold the
 // answer or a rival to it (see with_answer). single_best: each control's best alone;
@@ -980,10 +1000,7 @@ SolveResult solve_verdict(const ArrayState& st, const SetObservations& obs) {
         // (a monitor value 5 sigma off among 14 readings passes it): NO CHANGE only when no
         // control alone gains a chi-square of kSignificant either.
         cands = s.singles_only(singles);
-        bool significant = false;
-        for (const Cand& c : cands)
-            significant = significant || (s.passes(c) && neutral.chi2 - c.chi2 > kSignificant);
-        if (!significant) {
+        if (!s.one_stands_out(cands, neutral)) {
             res.verdict = Verdict::NoChange;
             res.answer = s.answer_of(neutral);
             return res;
