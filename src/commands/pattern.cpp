@@ -1,4 +1,4 @@
-#include "shell/pattern_cli.h"
+#include "commands/pattern.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/commands.h"
+#include "commands/shared_options.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "files/array_file.h"
@@ -17,7 +19,7 @@
 #include "model/number_text.h"
 #include "pattern/licensed.h"
 #include "pattern/station_licence.h"
-#include "shell/report.h"
+#include "commands/report.h"
 #include "station/station_db.h"
 #include "station/station_pattern.h"
 
@@ -25,99 +27,9 @@ namespace darock {
 
 namespace {
 
-constexpr const char* kPatternUsage =
-    "Usage: darock pattern FILE [--pattern NAME] [--power KW] [--rms MV] [--loss OHMS]\n"
-    "         [--height T=G | T=top:A,B | T=sect:A,B,C,D]... [--aug AZ/SPAN/MV]...\n"
-    "         [--elevation DEG] [--step DEG] [--table [--format text|csv|json]]\n"
-    "         [--svg OUT.svg [--db]]\n";
-
-constexpr const char* kPatternHelp =
-    "\n"
-    "The pattern of an array data file or a station file's pattern (--pattern NAME, the\n"
-    "first one by default) in mV/m at 1 km: the theoretical pattern (its\n"
-    "constant k from --rms, the licensed theoretical RMS at 0 degrees elevation, or\n"
-    "else from --power and a loss of --loss ohms in each tower, 1 by default), the\n"
-    "standard pattern (Q from the power) and the augmented pattern. The options give\n"
-    "what an array data file does not hold, and override what a station file holds.\n"
-    "\n"
-    "  --pattern NAME    the station file's pattern\n"
-    "  --power KW        nominal power, kW\n"
-    "  --rms MV          licensed theoretical RMS, mV/m at 1 km\n"
-    "  --loss OHMS       loss resistance in each tower for k from power (default 1)\n"
-    "  --height T=G      tower T plain, electrical height G degrees\n"
-    "  --height T=top:A,B          tower T top-loaded\n"
-    "  --height T=sect:A,B,C,D     tower T sectionalized\n"
-    "  --aug AZ/SPAN/MV  an augmentation: centre, span (degrees), radiation at centre\n"
-    "  --elevation DEG   elevation of the table (default 0; above 0 needs heights)\n"
-    "  --step DEG        azimuth step of the table (default 5)\n"
-    "  --table           print the tabulation\n"
-    "  --format FMT      the table as text (default), csv or json\n"
-    "  --svg OUT         write the picture; --db draws it on a decibel scale\n"
-    "\n"
-    "Exit status: 0 on success, 1 when the file is refused, a value the pattern needs\n"
-    "is missing or an output cannot be written, 2 for a usage error.\n";
-
 struct Usage {
     std::string why;
 };
-
-// A number and nothing after it but blanks; NaN otherwise.
-double number(std::string_view s) {
-    double v = 0.0;
-    if (!entry_double(s, v) || !std::isfinite(v)) return kNoValue;
-    return v;
-}
-
-std::vector<double> numbers(std::string_view s, char sep) {
-    std::vector<double> out;
-    size_t start = 0;
-    for (;;) {
-        size_t p = s.find(sep, start);
-        out.push_back(number(s.substr(start, p == std::string_view::npos ? s.npos : p - start)));
-        if (p == std::string_view::npos) break;
-        start = p + 1;
-    }
-    return out;
-}
-
-bool all_finite(const std::vector<double>& v) {
-    for (double x : v)
-        if (!std::isfinite(x)) return false;
-    return true;
-}
-
-// One --height value: T=G, T=top:A,B or T=sect:A,B,C,D.
-void parse_height(std::string_view v, Licence& lic, std::vector<int>& towers) {
-    size_t eq = v.find('=');
-    if (eq == std::string_view::npos)
-        throw Usage{"--height needs T=G, T=top:A,B or T=sect:A,B,C,D"};
-    double t = number(v.substr(0, eq));
-    if (!(t >= 1 && t <= kMaxTowers && t == std::floor(t)))
-        throw Usage{"--height: no tower '" + std::string(v.substr(0, eq)) + "'"};
-    std::string_view rest = v.substr(eq + 1);
-    TowerHeight h;
-    std::vector<double> n;
-    if (rest.rfind("top:", 0) == 0) {
-        h.form = TowerForm::TopLoaded;
-        n = numbers(rest.substr(4), ',');
-        if (n.size() != 2) throw Usage{"--height T=top: needs A,B"};
-    } else if (rest.rfind("sect:", 0) == 0) {
-        h.form = TowerForm::Sectionalized;
-        n = numbers(rest.substr(5), ',');
-        if (n.size() != 4) throw Usage{"--height T=sect: needs A,B,C,D"};
-    } else {
-        h.form = TowerForm::Plain;
-        n = {number(rest)};
-    }
-    if (!all_finite(n)) throw Usage{"--height: '" + std::string(v) + "' is not a number"};
-    n.resize(4, 0.0);
-    h.a = n[0];
-    h.b = n[1];
-    h.c = n[2];
-    h.d = n[3];
-    lic.height[static_cast<int>(t)] = h;
-    towers.push_back(static_cast<int>(t));
-}
 
 struct Parsed {
     PatternOptions opt;
@@ -127,94 +39,65 @@ struct Parsed {
     std::string pattern_name;  // of a station file
 };
 
-Parsed parse(int argc, char** argv, std::FILE* out, bool& help) {
+const std::vector<std::string> kTableFormats = {"text", "csv", "json"};
+
+double positive(const Args& a, const char* name) {
+    auto v = parse_number(a.get(name));
+    if (!v || !(*v > 0.0)) throw Usage{std::string("--") + name + " needs a number above 0"};
+    return *v;
+}
+
+Parsed parse(const Args& a) {
     Parsed p;
-    help = false;
-    std::vector<std::string> positional;
-    bool have_format = false, have_db = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string_view a = argv[i];
-        std::string_view value;
-        auto option = [&](std::string_view name) {
-            if (a == name) {
-                if (i + 1 >= argc) throw Usage{std::string(name) + " needs a value"};
-                value = argv[++i];
-                return true;
-            }
-            if (a.size() > name.size() && a.rfind(name, 0) == 0 && a[name.size()] == '=') {
-                value = a.substr(name.size() + 1);
-                return true;
-            }
-            return false;
-        };
-        auto positive = [&](std::string_view name) {
-            double v = number(value);
-            if (!(v > 0.0)) throw Usage{std::string(name) + " needs a number above 0"};
-            return v;
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(kPatternUsage, out);
-            std::fputs(kPatternHelp, out);
-            help = true;
-            return p;
-        } else if (a == "--table") {
-            p.opt.table = true;
-        } else if (a == "--db") {
-            p.opt.db = have_db = true;
-        } else if (option("--pattern")) {
-            p.pattern_name = std::string(value);
-            if (p.pattern_name.empty()) throw Usage{"--pattern needs a name"};
-        } else if (option("--power")) {
-            p.lic.power_kw = positive("--power");
-            p.have_power = true;
-        } else if (option("--rms")) {
-            p.lic.rms_mv_m = positive("--rms");
-            p.have_rms = true;
-        } else if (option("--loss")) {
-            double v = number(value);
-            if (!(v >= 0.0)) throw Usage{"--loss needs a number of ohms, 0 or more"};
-            p.lic.loss_ohms = v;
-            p.have_loss = true;
-        } else if (option("--height")) {
-            parse_height(value, p.lic, p.height_towers);
-        } else if (option("--aug")) {
-            std::vector<double> n = numbers(value, '/');
-            if (n.size() != 3 || !all_finite(n))
-                throw Usage{"--aug needs AZ/SPAN/MV, three numbers"};
-            p.lic.augs.push_back({n[0], n[1], n[2]});
-        } else if (option("--elevation")) {
-            p.opt.elevation = number(value);
-            if (!(p.opt.elevation >= 0.0 && p.opt.elevation < 90.0))
-                throw Usage{"--elevation needs degrees from 0 to below 90"};
-        } else if (option("--step")) {
-            p.opt.step = number(value);
-            if (!(p.opt.step >= 0.1 && p.opt.step <= 360.0))
-                throw Usage{"--step needs degrees from 0.1 to 360"};
-        } else if (option("--format")) {
-            if (value == "text")
-                p.opt.format = TableFormat::Text;
-            else if (value == "csv")
-                p.opt.format = TableFormat::Csv;
-            else if (value == "json")
-                p.opt.format = TableFormat::Json;
-            else
-                throw Usage{"unknown table format '" + std::string(value) + "'"};
-            have_format = true;
-        } else if (option("--svg")) {
-            p.opt.svg_out = std::string(value);
-            if (p.opt.svg_out.empty()) throw Usage{"--svg needs a file name"};
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw Usage{"unrecognized option '" + std::string(a) + "'"};
-        } else {
-            positional.emplace_back(a);
-        }
+    p.opt.file = a.positional[0];
+    p.opt.table = a.has("table");
+    p.opt.db = a.has("db");
+    p.pattern_name = a.get("pattern");
+    if (a.has("power")) {
+        p.lic.power_kw = positive(a, "power");
+        p.have_power = true;
     }
-    if (positional.size() != 1) throw Usage{"pattern needs exactly one FILE"};
-    p.opt.file = positional[0];
+    if (a.has("rms")) {
+        p.lic.rms_mv_m = positive(a, "rms");
+        p.have_rms = true;
+    }
+    if (a.has("loss")) {
+        auto v = parse_number(a.get("loss"));
+        if (!v || !(*v >= 0.0)) throw Usage{"--loss needs a number of ohms, 0 or more"};
+        p.lic.loss_ohms = *v;
+        p.have_loss = true;
+    }
+    std::string why;
+    for (const std::string& v : a.all("height")) {
+        HeightValue h = *parse_height(v, why);
+        p.lic.height[h.tower] = tower_height(h);
+        p.height_towers.push_back(h.tower);
+    }
+    for (const std::string& v : a.all("aug")) {
+        Augmentation g = *parse_aug(v, why);
+        p.lic.augs.push_back({g.centre_deg, g.span_deg, g.value_mv_m});
+    }
+    if (a.has("elevation")) {
+        auto v = parse_number(a.get("elevation"));
+        if (!v || !(*v >= 0.0 && *v < 90.0))
+            throw Usage{"--elevation needs degrees from 0 to below 90"};
+        p.opt.elevation = *v;
+    }
+    if (a.has("step")) {
+        auto v = parse_number(a.get("step"));
+        if (!v || !(*v >= 0.1 && *v <= 360.0)) throw Usage{"--step needs degrees from 0.1 to 360"};
+        p.opt.step = *v;
+    }
+    std::string f = format_of(a, kTableFormats);
+    p.opt.format = f == "csv" ? TableFormat::Csv : f == "json" ? TableFormat::Json : TableFormat::Text;
+    if (a.has("svg")) {
+        p.opt.svg_out = a.get("svg");
+        if (p.opt.svg_out.empty()) throw Usage{"--svg needs a file name"};
+    }
     if (!p.opt.table && p.opt.svg_out.empty())
         throw Usage{"pattern needs --table or --svg OUT.svg"};
-    if (have_format && !p.opt.table) throw Usage{"--format goes with --table"};
-    if (have_db && p.opt.svg_out.empty()) throw Usage{"--db goes with --svg"};
+    if (a.has("format") && !p.opt.table) throw Usage{"--format goes with --table"};
+    if (p.opt.db && p.opt.svg_out.empty()) throw Usage{"--db goes with --svg"};
     return p;
 }
 
@@ -372,16 +255,12 @@ std::string format_pattern_table(const ArrayState& st, const Licence& lic,
     return text_table(st, r.p, t, opt);
 }
 
-int run_pattern(int argc, char** argv, std::FILE* out, std::FILE* err) {
+int run_pattern(const Args& a, std::FILE* out, std::FILE* err) {
     Parsed p;
     try {
-        bool help = false;
-        p = parse(argc, argv, out, help);
-        if (help) return 0;
+        p = parse(a);
     } catch (const Usage& u) {
-        std::fprintf(err, "darock: %s\n", u.why.c_str());
-        std::fputs(kPatternUsage, err);
-        return 2;
+        return usage_error(err, "pattern", u.why);
     }
     const PatternOptions& opt = p.opt;
     ArrayState st;
@@ -412,9 +291,7 @@ int run_pattern(int argc, char** argv, std::FILE* out, std::FILE* err) {
         if (!p.lic.augs.empty()) lic.augs = p.lic.augs;
     } else {
         if (!p.pattern_name.empty()) {
-            std::fprintf(err, "darock: --pattern goes with a station file\n");
-            std::fputs(kPatternUsage, err);
-            return 2;
+            return usage_error(err, "pattern", "--pattern goes with a station file");
         }
         ArrayFileData data;
         if (!read_checked(opt.file, data, err)) return 1;
@@ -457,6 +334,40 @@ int run_pattern(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
     }
     return 0;
+}
+
+Command pattern_command() {
+    auto value = [](const char* name, const char* v, const char* help) {
+        return OptionSpec{name, v, help, false, {}};
+    };
+    auto flag = [](const char* name, const char* help) {
+        return OptionSpec{name, "", help, false, {}};
+    };
+    return {"pattern",
+            "the pattern in mV/m at 1 km as a table or an SVG picture",
+            {{"FILE", "an array data file or a station file"}},
+            {pattern_option(),
+             value("power", "KW", "nominal power, kW"),
+             value("rms", "MV", "licensed theoretical RMS, mV/m at 1 km"),
+             value("loss", "OHMS", "loss resistance in each tower for k from power (default 1)"),
+             height_option(),
+             aug_option(),
+             value("elevation", "DEG", "elevation of the table (default 0; above 0 needs heights)"),
+             value("step", "DEG", "azimuth step of the table (default 5)"),
+             flag("table", "print the tabulation"),
+             format_option(kTableFormats),
+             value("svg", "OUT", "write the picture to OUT"),
+             flag("db", "draw the picture on a decibel scale")},
+            {},
+            run_pattern,
+            "The theoretical pattern (its constant k from --rms, the licensed theoretical\n"
+            "RMS at 0 degrees elevation, or else from --power and a loss of --loss ohms in\n"
+            "each tower), the standard pattern (Q from the power) and the augmented\n"
+            "pattern. The options give what an array data file does not hold, and override\n"
+            "what a station file holds.\n"
+            "\n"
+            "Exit status: 0 on success, 1 when the file is refused, a value the pattern\n"
+            "needs is missing or an output cannot be written, 2 for a usage error."};
 }
 
 }  // namespace darock

@@ -6,9 +6,10 @@
 
 #include "model/array_state.h"
 #include "model/licence.h"
-#include "shell/cli.h"
 
 namespace darock {
+
+enum class ReportFormat { Text, Csv, Json };
 
 // The state a load of `data` leaves, with the adjustments neutral and the reference
 // vectors taken, as the Files menu load followed by its reference cycle leaves it.
@@ -21,10 +22,6 @@ ArrayState state_from_file(const ArrayFileData& data);
 std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
                           const Licence* lic = nullptr);
 
-// `darock report FILE`: 0 on success; 1 with a message on `err` when the file cannot be
-// read or is refused, the report cannot be written, or a flagged tower value leaves the
-// pattern not computed (the report is printed all the same).
-int run_report(const CliResult& cli, std::FILE* out, std::FILE* err);
 
 // Reads an array data file for a command: false with the reason on `err`.
 bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err);

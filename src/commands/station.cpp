@@ -1,4 +1,3 @@
-#include "shell/station_cli.h"
 
 #include <climits>
 #include <cmath>
@@ -11,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/commands.h"
+#include "commands/shared_options.h"
 #include "console/console.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
@@ -29,134 +30,8 @@ namespace {
 
 constexpr int kOk = 0, kRefused = 1, kUsage = 2, kNotInTolerance = 3;
 
-constexpr const char* kStationHelp =
-    "Usage: darock station new FILE --array ARRAY.dat [--pattern NAME] [--call CALL]\n"
-    "                          [--freq KHZ]\n"
-    "       darock station import FILE --array ARRAY.dat --pattern NAME\n"
-    "       darock station export FILE --pattern NAME --array OUT.dat\n"
-    "       darock station set FILE [--pattern NAME] [--mp-limit N=MV|N=none]...\n"
-    "                          [--mp-desc N=TEXT]... [--monitor N=RATIO/PHASE]...\n"
-    "                          [--tolerance PCT/DEG] [--variance PCT/DEG/MPPCT]\n"
-    "                          [--call CALL] [--freq KHZ] [--location TEXT] [--notes TEXT]\n"
-    "                          [--power KW] [--loss OHMS] [--rms MV]\n"
-    "                          [--height T=G|T=top:A,B|T=sect:A,B,C,D]...\n"
-    "                          [--aug AZ/SPAN/MV]... [--no-aug] [--meter-accuracy PCT]\n"
-    "       darock station show FILE [--format text|json]\n"
-    "\n"
-    "The station file (an SQLite database) holds the station, its patterns with towers,\n"
-    "monitoring points, licensed limits, antenna-monitor values and tolerances, and the\n"
-    "logbook of reading sets. new makes a file (never over an existing one) with one\n"
-    "pattern (default DAY) from an array data file; import adds a pattern from one or\n"
-    "replaces a pattern's array values, keeping its licence values; export writes a\n"
-    "pattern as an array data file; set changes licence values (the first pattern\n"
-    "unless --pattern; --meter-accuracy, the field meter's +/- percent at which the\n"
-    "solver judges each new set, is the station's); show prints everything but the\n"
-    "readings.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-    "2 for a usage error.\n";
-
-constexpr const char* kLogHelp =
-    "Usage: darock log add FILE [--pattern NAME] [--time YYYY-MM-DDTHH:MM] [--mp N=MV]...\n"
-    "                      [--monitor N=RATIO/PHASE]... [--current AMPS] [--note TEXT]\n"
-    "       darock log show FILE [--pattern NAME] [--since DATE] [--until DATE]\n"
-    "                      [--format text|csv|json]\n"
-    "       darock log import FILE READINGS.csv\n"
-    "\n"
-    "add stores one reading set (the time defaults to now) and prints its verdicts; show\n"
-    "prints the reading sets, oldest first (--since and --until take YYYY-MM-DD or\n"
-    "YYYY-MM-DDTHH:MM, both inclusive); import adds every row of a CSV file with the\n"
-    "columns of show --format csv (time, and any of pattern, mpN, ratioN, phaseN,\n"
-    "current, note), all rows or none.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-    "2 for a usage error, 3 when the set added is not in tolerance.\n";
-
-constexpr const char* kTrendHelp =
-    "Usage: darock trend FILE [--pattern NAME] [--format text|json] [--svg OUT.svg]\n"
-    "\n"
-    "The drift of every MP (percent of its limit) and every tower (antenna-monitor ratio\n"
-    "and phase deviation) as a least-squares line over the pattern's reading sets, per\n"
-    "30 days, and the date the line leaves tolerance when that is within a year of the\n"
-    "last set. --svg also draws the readings, the lines and the tolerances.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-    "2 for a usage error.\n";
-
-// The options of one command: each takes a value; repeated ones keep every value in order.
-struct Args {
-    std::vector<std::string> positional;
-    std::multimap<std::string, std::string> opt;
-    bool help = false;
-    std::string error;
-
-    bool has(const std::string& k) const { return opt.count(k) != 0; }
-    std::string get(const std::string& k) const {
-        auto it = opt.find(k);
-        return it == opt.end() ? std::string() : it->second;
-    }
-    std::vector<std::string> all(const std::string& k) const {
-        std::vector<std::string> v;
-        for (auto [a, b] = opt.equal_range(k); a != b; ++a) v.push_back(a->second);
-        return v;
-    }
-};
-
-// `flags` are options without a value.
-Args parse_args(int argc, char** argv, int from, const std::set<std::string>& allowed,
-                const std::set<std::string>& flags = {}) {
-    Args a;
-    bool done = false;
-    for (int i = from; i < argc; ++i) {
-        std::string s = argv[i];
-        if (!done && s == "--") {
-            done = true;
-            continue;
-        }
-        if (!done && (s == "--help" || s == "-h")) {
-            a.help = true;
-            continue;
-        }
-        if (!done && s.size() > 2 && s.rfind("--", 0) == 0) {
-            std::string name = s.substr(2), value;
-            bool inline_value = false;
-            if (size_t eq = name.find('='); eq != std::string::npos) {
-                value = name.substr(eq + 1);
-                name = name.substr(0, eq);
-                inline_value = true;
-            }
-            if (flags.count(name)) {
-                a.opt.emplace(name, "");
-                continue;
-            }
-            if (!allowed.count(name)) {
-                a.error = "unrecognized option '--" + name + "'";
-                return a;
-            }
-            if (!inline_value) {
-                if (i + 1 >= argc) {
-                    a.error = "--" + name + " needs a value";
-                    return a;
-                }
-                value = argv[++i];
-            }
-            a.opt.emplace(name, value);
-            continue;
-        }
-        if (!done && s.size() > 1 && s[0] == '-') {
-            a.error = "unrecognized option '" + s + "'";
-            return a;
-        }
-        a.positional.push_back(s);
-    }
-    return a;
-}
-
-int usage(std::FILE* err, const std::string& why, const char* help) {
-    std::fprintf(err, "darock: %s\n", why.c_str());
-    std::string first(help, std::string_view(help).find("\n\n"));
-    std::fprintf(err, "%s\n", first.c_str());
-    return kUsage;
+int usage(std::FILE* err, const std::string& why, const char* command) {
+    return usage_error(err, command, why);
 }
 
 // A whole string as a finite decimal number, blanks around it allowed.
@@ -267,18 +142,16 @@ bool read_array(const std::string& name, ArrayFileData& data, std::FILE* err) {
 // --- station -------------------------------------------------------------------------
 
 int station_new(const Args& a, std::FILE* err) {
-    if (a.positional.size() != 2)
-        return usage(err, "station new needs exactly one FILE", kStationHelp);
-    if (!a.has("array")) return usage(err, "station new needs --array ARRAY.dat", kStationHelp);
+    if (!a.has("array")) return usage(err, "station new needs --array ARRAY.dat", "station");
     Station s;
     s.call_sign = a.get("call");
     if (a.has("freq") && !(s.freq_khz = number(a.get("freq"))))
-        return usage(err, "--freq needs a number of kHz", kStationHelp);
+        return usage(err, "--freq needs a number of kHz", "station");
     std::string name = a.has("pattern") ? a.get("pattern") : "DAY";
-    if (name.empty()) return usage(err, "--pattern needs a name", kStationHelp);
+    if (name.empty()) return usage(err, "--pattern needs a name", "station");
     ArrayFileData data;
     if (!read_array(a.get("array"), data, err)) return kRefused;
-    const std::string& path = a.positional[1];
+    const std::string& path = a.positional[0];
     StationDb::Status status;
     std::string why;
     auto db = StationDb::create(path, status, why);
@@ -297,14 +170,12 @@ int station_new(const Args& a, std::FILE* err) {
 }
 
 int station_import(const Args& a, std::FILE* err) {
-    if (a.positional.size() != 2)
-        return usage(err, "station import needs exactly one FILE", kStationHelp);
     if (!a.has("array") || !a.has("pattern") || a.get("pattern").empty())
         return usage(err, "station import needs --array ARRAY.dat and --pattern NAME",
-                     kStationHelp);
+                     "station");
     ArrayFileData data;
     if (!read_array(a.get("array"), data, err)) return kRefused;
-    auto db = open_db(a.positional[1], err, true);
+    auto db = open_db(a.positional[0], err, true);
     if (!db) return kRefused;
     Pattern p;
     if (!db->load_pattern(a.get("pattern"), p)) {
@@ -324,11 +195,9 @@ int station_import(const Args& a, std::FILE* err) {
 }
 
 int station_export(const Args& a, std::FILE* err) {
-    if (a.positional.size() != 2)
-        return usage(err, "station export needs exactly one FILE", kStationHelp);
     if (!a.has("array") || !a.has("pattern"))
-        return usage(err, "station export needs --pattern NAME and --array OUT.dat", kStationHelp);
-    auto db = open_db(a.positional[1], err, false);
+        return usage(err, "station export needs --pattern NAME and --array OUT.dat", "station");
+    auto db = open_db(a.positional[0], err, false);
     if (!db) return kRefused;
     Pattern p;
     if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
@@ -513,9 +382,7 @@ bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
 }
 
 int station_set(const Args& a, std::FILE* err) {
-    if (a.positional.size() != 2)
-        return usage(err, "station set needs exactly one FILE", kStationHelp);
-    auto db = open_db(a.positional[1], err, true);
+    auto db = open_db(a.positional[0], err, true);
     if (!db) return kRefused;
     Station s;
     Pattern p;
@@ -525,7 +392,7 @@ int station_set(const Args& a, std::FILE* err) {
     }
     if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
     std::string why;
-    if (!apply_set(a, s, p, why)) return usage(err, why, kStationHelp);
+    if (!apply_set(a, s, p, why)) return usage(err, why, "station");
     if (!db->store(s, p)) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
         return kRefused;
@@ -614,12 +481,10 @@ std::string pattern_text(const Pattern& p) {
 }
 
 int station_show(const Args& a, std::FILE* out, std::FILE* err) {
-    if (a.positional.size() != 2)
-        return usage(err, "station show needs exactly one FILE", kStationHelp);
     std::string format = a.has("format") ? a.get("format") : "text";
     if (format != "text" && format != "json")
-        return usage(err, "unknown format '" + format + "'", kStationHelp);
-    auto db = open_db(a.positional[1], err, false);
+        return usage(err, "unknown format '" + format + "'", "station");
+    auto db = open_db(a.positional[0], err, false);
     if (!db) return kRefused;
     Station s;
     std::vector<std::string> names;
@@ -656,16 +521,15 @@ int station_show(const Args& a, std::FILE* out, std::FILE* err) {
 // --- log -------------------------------------------------------------------------------
 
 int log_add(const Args& a, std::FILE* out, std::FILE* err) {
-    if (a.positional.size() != 2) return usage(err, "log add needs exactly one FILE", kLogHelp);
     ReadingSet r;
     r.time = a.has("time") ? a.get("time") : now_minute();
-    if (!valid_time(r.time)) return usage(err, "--time needs YYYY-MM-DDTHH:MM", kLogHelp);
+    if (!valid_time(r.time)) return usage(err, "--time needs YYYY-MM-DDTHH:MM", "log");
     for (const std::string& v : a.all("mp")) {
         int n = 0;
         std::string val;
         std::optional<double> x;
         if (!split_eq(v, n, val) || !(x = number(val)))
-            return usage(err, "--mp " + v + ": needs N=MV", kLogHelp);
+            return usage(err, "--mp " + v + ": needs N=MV", "log");
         r.mps.push_back({n, *x});
     }
     for (const std::string& v : a.all("monitor")) {
@@ -673,14 +537,14 @@ int log_add(const Args& a, std::FILE* out, std::FILE* err) {
         std::string val;
         MonitorReading w;
         if (!split_eq(v, n, val) || !monitor_value(val, w.ratio, w.phase))
-            return usage(err, "--monitor " + v + ": needs N=RATIO/PHASE", kLogHelp);
+            return usage(err, "--monitor " + v + ": needs N=RATIO/PHASE", "log");
         w.tower = n;
         r.towers.push_back(w);
     }
     if (a.has("current") && !(r.common_point_a = number(a.get("current"))))
-        return usage(err, "--current needs amperes", kLogHelp);
+        return usage(err, "--current needs amperes", "log");
     r.note = a.get("note");
-    auto db = open_db(a.positional[1], err, true);
+    auto db = open_db(a.positional[0], err, true);
     if (!db) return kRefused;
     Pattern p;
     Station s;
@@ -784,13 +648,12 @@ bool bounds(const Args& a, std::string& since, std::string& until, std::string& 
 }
 
 int log_show(const Args& a, std::FILE* out, std::FILE* err) {
-    if (a.positional.size() != 2) return usage(err, "log show needs exactly one FILE", kLogHelp);
     std::string format = a.has("format") ? a.get("format") : "text";
     if (format != "text" && format != "csv" && format != "json")
-        return usage(err, "unknown format '" + format + "'", kLogHelp);
+        return usage(err, "unknown format '" + format + "'", "log");
     std::string since, until, why;
-    if (!bounds(a, since, until, why)) return usage(err, why, kLogHelp);
-    auto db = open_db(a.positional[1], err, false);
+    if (!bounds(a, since, until, why)) return usage(err, why, "log");
+    auto db = open_db(a.positional[0], err, false);
     if (!db) return kRefused;
     std::vector<ReadingSet> sets;
     if (!db->load_readings(a.get("pattern"), since, until, sets)) {
@@ -883,21 +746,19 @@ bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& 
 }
 
 int log_import(const Args& a, std::FILE* out, std::FILE* err) {
-    if (a.positional.size() != 3)
-        return usage(err, "log import needs FILE and READINGS.csv", kLogHelp);
     std::string text;
-    if (read_whole_file(a.positional[2], 64u << 20, text) != ReadResult::kOk) {
-        std::fprintf(err, "darock: %s: cannot read the file\n", a.positional[2].c_str());
+    if (read_whole_file(a.positional[1], 64u << 20, text) != ReadResult::kOk) {
+        std::fprintf(err, "darock: %s: cannot read the file\n", a.positional[1].c_str());
         return kRefused;
     }
     std::vector<CsvRow> rows;
     std::string why;
     if (!parse_csv(text, rows, why)) {
-        std::fprintf(err, "darock: %s: %s\n", a.positional[2].c_str(), why.c_str());
+        std::fprintf(err, "darock: %s: %s\n", a.positional[1].c_str(), why.c_str());
         return kRefused;
     }
     if (rows.empty()) {
-        std::fprintf(err, "darock: %s: no header row\n", a.positional[2].c_str());
+        std::fprintf(err, "darock: %s: no header row\n", a.positional[1].c_str());
         return kRefused;
     }
     // The header names the columns; unknown names are refused rather than skipped, so that a
@@ -931,16 +792,16 @@ int log_import(const Args& a, std::FILE* out, std::FILE* err) {
             cols.push_back({kNote, 0});
         } else if (!numbered("mp", kMp, kMaxMps) && !numbered("ratio", kRatio, kMaxTowers) &&
                    !numbered("phase", kPhase, kMaxTowers)) {
-            std::fprintf(err, "darock: %s: line 1: unknown column '%s'\n", a.positional[2].c_str(),
+            std::fprintf(err, "darock: %s: line 1: unknown column '%s'\n", a.positional[1].c_str(),
                          h.c_str());
             return kRefused;
         }
     }
     if (!have_time) {
-        std::fprintf(err, "darock: %s: line 1: no time column\n", a.positional[2].c_str());
+        std::fprintf(err, "darock: %s: line 1: no time column\n", a.positional[1].c_str());
         return kRefused;
     }
-    auto db = open_db(a.positional[1], err, true);
+    auto db = open_db(a.positional[0], err, true);
     if (!db) return kRefused;
     std::vector<std::string> names;
     if (!db->pattern_names(names) || names.empty()) {
@@ -1023,9 +884,9 @@ int log_import(const Args& a, std::FILE* out, std::FILE* err) {
     }
     if (!refused.empty()) {
         for (const std::string& w : refused)
-            std::fprintf(err, "darock: %s: %s\n", a.positional[2].c_str(), w.c_str());
+            std::fprintf(err, "darock: %s: %s\n", a.positional[1].c_str(), w.c_str());
         std::fprintf(err, "darock: %s: nothing imported (%zu row%s refused)\n",
-                     a.positional[2].c_str(), refused.size(), refused.size() == 1 ? "" : "s");
+                     a.positional[1].c_str(), refused.size(), refused.size() == 1 ? "" : "s");
         return kRefused;
     }
     if (!db->add_readings(sets)) {
@@ -1038,89 +899,9 @@ int log_import(const Args& a, std::FILE* out, std::FILE* err) {
         strprintf("%zu reading set%s imported\n", sets.size(), sets.size() == 1 ? "" : "s"));
 }
 
-}  // namespace
-
-int run_station(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    Args a = parse_args(argc, argv, 1,
-                        {"array", "pattern", "call", "freq", "mp-limit", "mp-desc", "monitor",
-                         "tolerance", "variance", "location", "notes", "power", "loss", "rms",
-                         "height", "aug", "format", "meter-accuracy"},
-                        {"no-aug"});
-    if (a.help) {
-        std::fputs(kStationHelp, out);
-        return kOk;
-    }
-    if (!a.error.empty()) return usage(err, a.error, kStationHelp);
-    std::string sub = a.positional.empty() ? "" : a.positional[0];
-    // Each subcommand takes only its own options.
-    static const std::map<std::string, std::set<std::string>> kOwn = {
-        {"new", {"array", "pattern", "call", "freq"}},
-        {"import", {"array", "pattern"}},
-        {"export", {"array", "pattern"}},
-        {"set",
-         {"pattern", "call", "freq", "mp-limit", "mp-desc", "monitor", "tolerance", "variance",
-          "location", "notes", "power", "loss", "rms", "height", "aug", "no-aug",
-          "meter-accuracy"}},
-        {"show", {"format"}},
-    };
-    auto own = kOwn.find(sub);
-    if (own == kOwn.end())
-        return usage(err,
-                     sub.empty() ? "station needs new, import, export, set or show"
-                                 : "unknown station command '" + sub + "'",
-                     kStationHelp);
-    for (const auto& [k, v] : a.opt)
-        if (!own->second.count(k))
-            return usage(err, "--" + k + " does not go with station " + sub, kStationHelp);
-    if (sub == "new") return station_new(a, err);
-    if (sub == "import") return station_import(a, err);
-    if (sub == "export") return station_export(a, err);
-    if (sub == "set") return station_set(a, err);
-    return station_show(a, out, err);
-}
-
-int run_log(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    Args a = parse_args(
-        argc, argv, 1,
-        {"pattern", "time", "mp", "monitor", "current", "note", "since", "until", "format"});
-    if (a.help) {
-        std::fputs(kLogHelp, out);
-        return kOk;
-    }
-    if (!a.error.empty()) return usage(err, a.error, kLogHelp);
-    std::string sub = a.positional.empty() ? "" : a.positional[0];
-    static const std::map<std::string, std::set<std::string>> kOwn = {
-        {"add", {"pattern", "time", "mp", "monitor", "current", "note"}},
-        {"show", {"pattern", "since", "until", "format"}},
-        {"import", {}},
-    };
-    auto own = kOwn.find(sub);
-    if (own == kOwn.end())
-        return usage(
-            err,
-            sub.empty() ? "log needs add, show or import" : "unknown log command '" + sub + "'",
-            kLogHelp);
-    for (const auto& [k, v] : a.opt)
-        if (!own->second.count(k))
-            return usage(err, "--" + k + " does not go with log " + sub, kLogHelp);
-    if (sub == "add") return log_add(a, out, err);
-    if (sub == "show") return log_show(a, out, err);
-    return log_import(a, out, err);
-}
-
-int run_trend(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    Args a = parse_args(argc, argv, 1, {"pattern", "format", "svg"});
-    if (a.help) {
-        std::fputs(kTrendHelp, out);
-        return kOk;
-    }
-    if (!a.error.empty()) return usage(err, a.error, kTrendHelp);
-    if (a.positional.size() != 1) return usage(err, "trend needs exactly one FILE", kTrendHelp);
-    std::string format = a.has("format") ? a.get("format") : "text";
-    if (format != "text" && format != "json")
-        return usage(err, "unknown format '" + format + "'", kTrendHelp);
-    if (a.has("svg") && a.get("svg").empty())
-        return usage(err, "--svg needs a file name", kTrendHelp);
+int run_trend(const Args& a, std::FILE* out, std::FILE* err) {
+    std::string format = format_of(a, {"text", "json"});
+    if (a.has("svg") && a.get("svg").empty()) return usage(err, "--svg needs a file name", "trend");
     auto db = open_db(a.positional[0], err, false);
     if (!db) return kRefused;
     Pattern p;
@@ -1141,6 +922,153 @@ int run_trend(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
     }
     return write_out(out, err, format == "json" ? trend_json(tr) : trend_text(tr));
+}
+
+OptionSpec value(const char* name, const char* v, const char* help, bool repeat = false) {
+    return OptionSpec{name, v, help, repeat, {}};
+}
+
+const char* kStatus =
+    "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+    "2 for a usage error.";
+
+}  // namespace
+
+Command station_command() {
+    const std::vector<Positional> file = {{"FILE", "the station file"}};
+    auto out_less = [](int (*fn)(const Args&, std::FILE*)) {
+        return [fn](const Args& a, std::FILE*, std::FILE* err) { return fn(a, err); };
+    };
+    Command c{"station",
+              "the station file: its station, patterns and licence",
+              {},
+              {},
+              {},
+              {},
+              std::string(
+                  "The station file (an SQLite database) holds the station, its patterns with\n"
+                  "towers, monitoring points, licensed limits, antenna-monitor values and\n"
+                  "tolerances, and the logbook of reading sets.\n\n") +
+                  kStatus};
+    c.subcommands = {
+        {"new",
+         "make a station file (never over an existing one) with one pattern from an array "
+         "data file",
+         file,
+         {value("array", "ARRAY.dat", "the array data file"),
+          {"pattern", "NAME", "the pattern's name (default DAY)", false, pattern_option().check},
+          value("call", "CALL", "the call sign"),
+          value("freq", "KHZ", "the frequency, kHz")},
+         {},
+         out_less(station_new),
+         kStatus},
+        {"import",
+         "add a pattern from an array data file, or replace a pattern's array values keeping "
+         "its licence values",
+         file,
+         {value("array", "ARRAY.dat", "the array data file"), pattern_option()},
+         {},
+         out_less(station_import),
+         kStatus},
+        {"export",
+         "write a pattern as an array data file",
+         file,
+         {value("array", "OUT.dat", "the array data file to write"), pattern_option()},
+         {},
+         out_less(station_export),
+         kStatus},
+        {"set",
+         "change licence values (of the first pattern unless --pattern)",
+         file,
+         {pattern_option(),
+          value("mp-limit", "N=MV|N=none", "MP N's licensed limit, mV/m", true),
+          value("mp-desc", "N=TEXT", "MP N's description", true),
+          value("monitor", "N=RATIO/PHASE", "tower N's licensed antenna-monitor values", true),
+          value("tolerance", "PCT/DEG", "the antenna-monitor tolerances"),
+          value("variance", "PCT/DEG/MPPCT", "the thresholds of substantially at variance"),
+          value("call", "CALL", "the call sign"),
+          value("freq", "KHZ", "the frequency, kHz (or none)"),
+          value("location", "TEXT", "the station's location"),
+          value("notes", "TEXT", "notes"),
+          value("power", "KW", "nominal power, kW (or none)"),
+          value("loss", "OHMS", "loss resistance in each tower"),
+          value("rms", "MV", "licensed theoretical RMS, mV/m at 1 km (or none)"),
+          height_option(),
+          aug_option(),
+          {"no-aug", "", "remove the pattern's augmentations (before any --aug)", false, {}},
+          meter_accuracy_option()},
+         {},
+         out_less(station_set),
+         "--meter-accuracy is the station's: the field meter's +/- percent at which the\n"
+         "solver judges each new set.\n\n" +
+             std::string(kStatus)},
+        {"show",
+         "print the station file, all but the readings",
+         file,
+         {format_option({"text", "json"})},
+         {},
+         station_show,
+         kStatus},
+    };
+    return c;
+}
+
+Command log_command() {
+    const std::vector<Positional> file = {{"FILE", "the station file"}};
+    return {"log",
+            "the logbook: add a reading set, show the sets, import them from CSV",
+            {},
+            {},
+            {{"add",
+              "store one reading set and print its verdicts",
+              file,
+              {pattern_option(),
+               value("time", "YYYY-MM-DDTHH:MM", "the time of the readings (default now)"),
+               value("mp", "N=MV", "the field at MP N, mV/m", true),
+               value("monitor", "N=RATIO/PHASE", "tower N's antenna-monitor reading", true),
+               value("current", "AMPS", "the common-point current as read"),
+               value("note", "TEXT", "a note")},
+              {},
+              log_add,
+              "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+              "2 for a usage error, 3 when the set added is not in tolerance."},
+             {"show",
+              "print the reading sets, oldest first",
+              file,
+              {pattern_option(),
+               value("since", "DATE", "from YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)"),
+               value("until", "DATE", "to YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)"),
+               format_option({"text", "csv", "json"})},
+              {},
+              log_show,
+              kStatus},
+             {"import",
+              "add every row of a CSV file, all rows or none",
+              {{"FILE", "the station file"}, {"READINGS.csv", "the readings"}},
+              {},
+              {},
+              log_import,
+              "The CSV file has the columns of show --format csv: time, and any of pattern,\n"
+              "mpN, ratioN, phaseN, current, note.\n\n" +
+                  std::string(kStatus)}},
+            {},
+            "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+            "2 for a usage error; log add exits 3 when the set added is not in tolerance."};
+}
+
+Command trend_command() {
+    return {"trend",
+            "the drift of every MP and tower as a line over the reading sets",
+            {{"FILE", "the station file"}},
+            {pattern_option(), format_option({"text", "json"}),
+             value("svg", "OUT.svg", "draw the readings, the lines and the tolerances")},
+            {},
+            run_trend,
+            "The drift of every MP (percent of its limit) and every tower (antenna-monitor\n"
+            "ratio and phase deviation) as a line fitted over the pattern's reading sets,\n"
+            "per 30 days, and the date the line leaves tolerance when that is within a year\n"
+            "of the last set.\n\n" +
+                std::string(kStatus)};
 }
 
 }  // namespace darock

@@ -1,4 +1,5 @@
-#include "shell/report.h"
+#include "commands/command_table.h"
+#include "commands/report.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -304,15 +305,12 @@ struct ReportFiles : ::testing::Test {
         std::string out, err;
     };
     Out report(const std::string& file, ReportFormat f = ReportFormat::Text) {
-        CliResult cli;
-        cli.mode = CliMode::Report;
-        cli.file = file;
-        cli.format = f;
+        const char* fmt = f == ReportFormat::Csv ? "csv" : f == ReportFormat::Json ? "json" : "text";
         char *ob = nullptr, *eb = nullptr;
         size_t on = 0, en = 0;
         FILE* o = open_memstream(&ob, &on);
         FILE* e = open_memstream(&eb, &en);
-        int status = run_report(cli, o, e);
+        int status = run_command({"report", file, "--format", fmt}, o, e);
         std::fclose(o);
         std::fclose(e);
         Out r{status, ob, eb};

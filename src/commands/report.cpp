@@ -1,4 +1,4 @@
-#include "shell/report.h"
+#include "commands/report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "analysis/vector_calc.h"
+#include "commands/commands.h"
+#include "commands/shared_options.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "files/array_file.h"
@@ -28,6 +30,8 @@
 namespace darock {
 
 namespace {
+
+const std::vector<std::string> kReportFormats = {"text", "csv", "json"};
 
 // Keys in the order written, as a reader of the file expects them.
 using Json = nlohmann::ordered_json;
@@ -381,19 +385,27 @@ std::string format_report(const ArrayState& st, const std::string& file, ReportF
     return text_report(s, file);
 }
 
-int run_report(const CliResult& cli, std::FILE* out, std::FILE* err) {
+namespace {
+
+// `darock report FILE`: 0 on success; 1 with a message on `err` when the file cannot be
+// read or is refused, the report cannot be written, or a flagged tower value leaves the
+// pattern not computed (the report is printed all the same).
+int run_report(const Args& a, std::FILE* out, std::FILE* err) {
+    const std::string& file = a.positional[0];
+    std::string f = format_of(a, kReportFormats);
+    ReportFormat format = f == "csv" ? ReportFormat::Csv : f == "json" ? ReportFormat::Json : ReportFormat::Text;
     ArrayState st;
     Licence lic;
     const Licence* with = nullptr;
-    if (is_station_file(cli.file)) {
+    if (is_station_file(file)) {
         // A station file: its first pattern, with the licence that pattern holds.
         StationDb::Status status;
         std::string why;
-        std::unique_ptr<StationDb> db = StationDb::open(cli.file, status, why);
+        std::unique_ptr<StationDb> db = StationDb::open(file, status, why);
         std::vector<std::string> names;
         Pattern pat;
         if (!db || !db->pattern_names(names) || names.empty() || !db->load_pattern(names[0], pat)) {
-            std::fprintf(err, "darock: %s: %s\n", cli.file.c_str(),
+            std::fprintf(err, "darock: %s: %s\n", file.c_str(),
                          db ? (names.empty() ? "no pattern" : db->error().c_str()) : why.c_str());
             return 1;
         }
@@ -402,21 +414,36 @@ int run_report(const CliResult& cli, std::FILE* out, std::FILE* err) {
         with = &lic;
     } else {
         ArrayFileData data;
-        if (!read_checked(cli.file, data, err)) return 1;
+        if (!read_checked(file, data, err)) return 1;
         st = state_from_file(data);
     }
-    std::string text = format_report(st, cli.file, cli.format, with);
+    std::string text = format_report(st, file, format, with);
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "darock: cannot write the report\n");
         return 1;
     }
     // A flagged tower value leaves the pattern and the tables not computed: a failure.
     if (st.towers > 0 && first_incomplete_tower(st) != 0) {
-        std::fprintf(err, "darock: %s: %s: no pattern\n", cli.file.c_str(),
+        std::fprintf(err, "darock: %s: %s: no pattern\n", file.c_str(),
                      missing_tower_value(st).c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+Command report_command() {
+    return {"report",
+            "print the towers, the MPs and their references, the pattern RMS, the sensitivity "
+            "table and the tolerance envelope",
+            {{"FILE", "an array data file or a station file"}},
+            {pattern_option(), format_option(kReportFormats)},
+            {},
+            run_report,
+            "Exit status: 0 on success, 1 when the file is refused, the report cannot be\n"
+            "written or a flagged tower value leaves the pattern not computed, 2 for a\n"
+            "usage error."};
 }
 
 }  // namespace darock

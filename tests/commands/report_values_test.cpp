@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/array_file.h"
-#include "shell/report.h"
+#include "commands/report.h"
 
 namespace darock {
 namespace {

@@ -1,43 +1,25 @@
-#include "shell/solve_cli.h"
+#include <vector>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "commands/commands.h"
+#include "commands/shared_options.h"
 #include "console/console.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
 #include "model/number_text.h"
-#include "shell/report.h"
+#include "commands/report.h"
 
 namespace darock {
 
 namespace {
 
-constexpr const char* kSolveUsage =
-    "Usage: darock solve FILE --reading MP=MV [--reading MP=MV ...]\n"
-    "                         [--meter-accuracy PCT] [--format text|json]\n";
+int usage(std::FILE* err, const std::string& why) { return usage_error(err, "solve", why); }
 
-constexpr const char* kSolveHelp =
-    "\n"
-    "Which control explains today's readings: the simplest explanation that the field\n"
-    "meter's accuracy allows (one control, then two, then all), with 1-sigma\n"
-    "uncertainties, in one of five verdicts: NO CHANGE, ONE CONTROL, SEVERAL\n"
-    "CONTROLS, AMBIGUOUS or NOT THE ARRAY ALONE.\n"
-    "\n"
-    "  FILE                an array data file; its MP fields are the reference\n"
-    "  --reading MP=MV     today's reading at monitoring point MP, in mV/m (once per MP)\n"
-    "  --meter-accuracy P  the field meter's accuracy, +/- P percent (default 2)\n"
-    "  --format FMT        text (default) or json\n"
-    "\n"
-    "Exit status: 0 whatever the verdict, 1 when FILE is refused, 2 for a usage error.\n";
-
-int usage(std::FILE* err, const std::string& why) {
-    std::fprintf(err, "darock solve: %s\n", why.c_str());
-    std::fputs(kSolveUsage, err);
-    return 2;
-}
+const std::vector<std::string> kSolveFormats = {"text", "json"};
 
 // A decimal number, finite, with nothing after it but blanks.
 bool number(std::string_view text, double& v) {
@@ -46,6 +28,22 @@ bool number(std::string_view text, double& v) {
     v = x;
     return true;
 }
+
+// --reading MP=MV: a monitoring point and its reading.
+std::string check_reading(const std::string& value) {
+    size_t eq = value.find('=');
+    double mp = 0, mv = 0;
+    if (eq == std::string::npos || !number(value.substr(0, eq), mp) ||
+        !number(value.substr(eq + 1), mv))
+        return "takes MP=MV, as 3=41.4, not '" + value + "'";
+    if (mp != std::floor(mp) || mp < 1 || mp > kMaxMps)
+        return strprintf("no monitoring point %s (1 to %d)", value.substr(0, eq).c_str(), kMaxMps);
+    if (!(mv > kReadingMin && mv <= kReadingMax))
+        return strprintf("reading %s mV/m is not above %.1f and at most %.1f",
+                         value.substr(eq + 1).c_str(), kReadingMin, kReadingMax);
+    return "";
+}
+
 
 std::string text_report(const std::string& file, const ArrayState& st, const MpReadings& r,
                         const SolveResult& res) {
@@ -97,76 +95,24 @@ std::string text_report(const std::string& file, const ArrayState& st, const MpR
     return o;
 }
 
-}  // namespace
 
-int run_solve(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    std::string file;
-    std::string format = "text";
-    double acc = kDefaultMeterAccuracyPct;
+int run_solve(const Args& a, std::FILE* out, std::FILE* err) {
+    const std::string& file = a.positional[0];
+    std::string format = format_of(a, kSolveFormats);
+    std::string why;
+    double acc = a.has("meter-accuracy") ? *parse_meter_accuracy(a.get("meter-accuracy"), why)
+                                         : kDefaultMeterAccuracyPct;
     MpReadings readings;
     int count = 0;
-    for (int i = 2; i < argc; ++i) {
-        std::string_view a = argv[i];
-        std::string_view value;
-        bool has_value = false;
-        auto take = [&](std::string_view name) {
-            if (a == name) {
-                if (i + 1 < argc) {
-                    value = argv[++i];
-                    has_value = true;
-                }
-                return true;
-            }
-            if (a.size() > name.size() && a.substr(0, name.size()) == name &&
-                a[name.size()] == '=') {
-                value = a.substr(name.size() + 1);
-                has_value = true;
-                return true;
-            }
-            return false;
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(kSolveUsage, out);
-            std::fputs(kSolveHelp, out);
-            return 0;
-        }
-        if (take("--reading")) {
-            if (!has_value) return usage(err, "--reading needs MP=MV");
-            size_t eq = value.find('=');
-            double mp = 0, mv = 0;
-            if (eq == std::string_view::npos || !number(value.substr(0, eq), mp) ||
-                !number(value.substr(eq + 1), mv))
-                return usage(err,
-                             "--reading takes MP=MV, as 3=41.4, not '" + std::string(value) + "'");
-            if (mp != std::floor(mp) || mp < 1 || mp > kMaxMps)
-                return usage(err, strprintf("no monitoring point %s (1 to %d)",
-                                            std::string(value.substr(0, eq)).c_str(), kMaxMps));
-            if (!(mv > kReadingMin && mv <= kReadingMax))
-                return usage(err, strprintf("reading %s mV/m is not above %.1f and at most %.1f",
-                                            std::string(value.substr(eq + 1)).c_str(), kReadingMin,
-                                            kReadingMax));
-            int m = static_cast<int>(mp);
-            if (readings[m]) return usage(err, strprintf("MP %d is read twice", m));
-            readings[m] = mv;
-            ++count;
-        } else if (take("--meter-accuracy")) {
-            if (!has_value || !number(value, acc) || acc < kMeterAccuracyMin ||
-                acc > kMeterAccuracyMax)
-                return usage(err, strprintf("--meter-accuracy takes a percentage, %.1f to %.0f",
-                                            kMeterAccuracyMin, kMeterAccuracyMax));
-        } else if (take("--format")) {
-            if (!has_value || (value != "text" && value != "json"))
-                return usage(err, "--format takes text or json");
-            format = std::string(value);
-        } else if (!a.empty() && a[0] == '-') {
-            return usage(err, "unknown option '" + std::string(a) + "'");
-        } else if (file.empty()) {
-            file = std::string(a);
-        } else {
-            return usage(err, "one array data file only");
-        }
+    for (const std::string& v : a.all("reading")) {
+        size_t eq = v.find('=');
+        int m = std::atoi(v.substr(0, eq).c_str());
+        double mv = 0;
+        number(v.substr(eq + 1), mv);
+        if (readings[m]) return usage(err, strprintf("MP %d is read twice", m));
+        readings[m] = mv;
+        ++count;
     }
-    if (file.empty()) return usage(err, "no array data file");
     if (count == 0) return usage(err, "no reading: give --reading MP=MV for each MP read");
 
     ArrayFileRead r = read_array_file(file);
@@ -194,6 +140,26 @@ int run_solve(int argc, char** argv, std::FILE* out, std::FILE* err) {
         format == "json" ? solve_json(res).dump(2) + "\n" : text_report(file, st, readings, res);
     std::fputs(text.c_str(), out);
     return std::fflush(out) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+Command solve_command() {
+    return {"solve",
+            "which control explains today's readings: the verdict on them",
+            {{"FILE", "an array data file; its MP fields are the reference"}},
+            {{"reading", "MP=MV", "today's reading at monitoring point MP, mV/m (once per MP)",
+              true, check_reading},
+             meter_accuracy_option(),
+             format_option(kSolveFormats)},
+            {},
+            run_solve,
+            "The simplest explanation that the field meter's accuracy allows (one control,\n"
+            "then two, then all), with 1-sigma uncertainties, in one of five verdicts: NO\n"
+            "CHANGE, ONE CONTROL, SEVERAL CONTROLS, AMBIGUOUS or NOT THE ARRAY ALONE.\n"
+            "\n"
+            "Exit status: 0 whatever the verdict, 1 when FILE is refused, 2 for a usage\n"
+            "error."};
 }
 
 }  // namespace darock
