@@ -45,6 +45,17 @@ double unless_null(double field, double peak) {
     return field < kNullShare * peak ? 0.0 : field;
 }
 
+void take_references(ArrayState& st) {
+    for (int t = 1; t <= st.towers; ++t) {
+        st.delta_fld[t] = 1.0;
+        st.delta_ph[t] = 0.0;
+    }
+    const bool complete = first_incomplete_tower(st) == 0;
+    const double peak = complete ? pattern_peak(st) : 0.0;
+    for (int m = 1; m <= st.mps; ++m)
+        st.e_fld[m] = complete ? unless_null(resultant(st, m), peak) : 0.0;
+}
+
 int test_twr(App& app, int t) {
     if (app.st.da_dat[t] == 0) return t;
     missing_message(app, kTowerMsgCol, kTowerMissingMsg);

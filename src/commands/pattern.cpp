@@ -10,6 +10,7 @@
 
 #include "commands/commands.h"
 #include "commands/shared_options.h"
+#include "source/array_source.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "files/array_file.h"
@@ -263,41 +264,21 @@ int run_pattern(const Args& a, std::FILE* out, std::FILE* err) {
         return usage_error(err, "pattern", u.why);
     }
     const PatternOptions& opt = p.opt;
-    ArrayState st;
-    Licence lic;
-    if (is_station_file(opt.file)) {
-        StationDb::Status status;
-        std::string why;
-        std::unique_ptr<StationDb> db = StationDb::open(opt.file, status, why);
-        std::vector<std::string> names;
-        if (!db || !db->pattern_names(names)) {
-            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(),
-                         db ? db->error().c_str() : why.c_str());
-            return 1;
-        }
-        std::string name = p.pattern_name.empty() && !names.empty() ? names[0] : p.pattern_name;
-        Pattern pat;
-        if (name.empty() || !db->load_pattern(name, pat)) {
-            std::fprintf(err, "darock: %s: no pattern '%s'\n", opt.file.c_str(), name.c_str());
-            return 1;
-        }
-        st = state_of(pat);
-        lic = licence_of(pat);
-        // The options over what the file holds.
-        if (p.have_power) lic.power_kw = p.lic.power_kw;
-        if (p.have_rms) lic.rms_mv_m = p.lic.rms_mv_m;
-        if (p.have_loss) lic.loss_ohms = p.lic.loss_ohms;
-        for (int t : p.height_towers) lic.height[t] = p.lic.height[t];
-        if (!p.lic.augs.empty()) lic.augs = p.lic.augs;
-    } else {
-        if (!p.pattern_name.empty()) {
-            return usage_error(err, "pattern", "--pattern goes with a station file");
-        }
-        ArrayFileData data;
-        if (!read_checked(opt.file, data, err)) return 1;
-        st = state_from_file(data);
-        lic = p.lic;
+    ArraySource src;
+    std::string why;
+    if (SourceStatus s = load_array_source(opt.file, {p.pattern_name, false}, src, why); s != SourceStatus::kLoaded) {
+        std::fprintf(err, "darock: %s\n", why.c_str());
+        return source_exit_status(s);
     }
+    const ArrayState& st = src.state;
+    Licence lic = src.licence;
+    if (!src.station) lic = p.lic;
+    // The options over what the file holds.
+    if (p.have_power) lic.power_kw = p.lic.power_kw;
+    if (p.have_rms) lic.rms_mv_m = p.lic.rms_mv_m;
+    if (p.have_loss) lic.loss_ohms = p.lic.loss_ohms;
+    for (int t : p.height_towers) lic.height[t] = p.lic.height[t];
+    if (!p.lic.augs.empty()) lic.augs = p.lic.augs;
     for (int t : p.height_towers)
         if (t > st.towers) {
             std::fprintf(err, "darock: --height: %s has no tower %d (it has %d)\n",

@@ -14,6 +14,7 @@
 #include "analysis/vector_calc.h"
 #include "commands/commands.h"
 #include "commands/shared_options.h"
+#include "source/array_source.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "files/array_file.h"
@@ -341,34 +342,6 @@ std::string json_report(const Sections& s, const std::string& file) {
 
 }  // namespace
 
-bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err) {
-    ArrayFileRead r = read_array_file(name);
-    if (r.status == ArrayFileRead::kCannotOpen) {
-        std::fprintf(err, "darock: %s: cannot open file\n", name.c_str());
-        return false;
-    }
-    if (r.status == ArrayFileRead::kNotValid) {
-        std::fprintf(err, "darock: %s: not a valid array data file (%s)\n", name.c_str(),
-                     r.why.c_str());
-        return false;
-    }
-    data = r.data;
-    return true;
-}
-
-ArrayState state_from_file(const ArrayFileData& data) {
-    ArrayState st;
-    for (auto& f : st.da_dat) f = kTowerAllMissing;
-    for (auto& f : st.mp_dat) f = kMpAllMissing;
-    apply_array_file(st, data);
-    for (int t = 1; t <= st.towers; ++t) {
-        st.delta_fld[t] = 1.0;
-        st.delta_ph[t] = 0.0;
-    }
-    const double peak = pattern_peak(st);
-    for (int m = 1; m <= st.mps; ++m) st.e_fld[m] = unless_null(resultant(st, m), peak);
-    return st;
-}
 
 std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
                           const Licence* lic) {
@@ -394,29 +367,15 @@ int run_report(const Args& a, std::FILE* out, std::FILE* err) {
     const std::string& file = a.positional[0];
     std::string f = format_of(a, kReportFormats);
     ReportFormat format = f == "csv" ? ReportFormat::Csv : f == "json" ? ReportFormat::Json : ReportFormat::Text;
-    ArrayState st;
-    Licence lic;
-    const Licence* with = nullptr;
-    if (is_station_file(file)) {
-        // A station file: its first pattern, with the licence that pattern holds.
-        StationDb::Status status;
-        std::string why;
-        std::unique_ptr<StationDb> db = StationDb::open(file, status, why);
-        std::vector<std::string> names;
-        Pattern pat;
-        if (!db || !db->pattern_names(names) || names.empty() || !db->load_pattern(names[0], pat)) {
-            std::fprintf(err, "darock: %s: %s\n", file.c_str(),
-                         db ? (names.empty() ? "no pattern" : db->error().c_str()) : why.c_str());
-            return 1;
-        }
-        st = state_of(pat);
-        lic = licence_of(pat);
-        with = &lic;
-    } else {
-        ArrayFileData data;
-        if (!read_checked(file, data, err)) return 1;
-        st = state_from_file(data);
+    ArraySource src;
+    std::string why;
+    if (SourceStatus s = load_array_source(file, {a.get("pattern"), false}, src, why); s != SourceStatus::kLoaded) {
+        std::fprintf(err, "darock: %s\n", why.c_str());
+        return source_exit_status(s);
     }
+    const ArrayState& st = src.state;
+    // A station file's pattern carries its licence: k and the licensed RMS figures.
+    const Licence* with = src.station ? &src.licence : nullptr;
     std::string text = format_report(st, file, format, with);
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "darock: cannot write the report\n");

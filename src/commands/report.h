@@ -11,10 +11,6 @@ namespace darock {
 
 enum class ReportFormat { Text, Csv, Json };
 
-// The state a load of `data` leaves, with the adjustments neutral and the reference
-// vectors taken, as the Files menu load followed by its reference cycle leaves it.
-struct ArrayFileData;
-ArrayState state_from_file(const ArrayFileData& data);
 
 // The report of a state in one of the formats; the file name is printed in its heading.
 // With a licence whose k is known (a station file's pattern), the report carries k and the
@@ -22,8 +18,5 @@ ArrayState state_from_file(const ArrayFileData& data);
 std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
                           const Licence* lic = nullptr);
 
-
-// Reads an array data file for a command: false with the reason on `err`.
-bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err);
 
 }  // namespace darock

@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "commands/shared_options.h"
+#include "source/array_source.h"
 #include "console/console.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
@@ -115,17 +116,13 @@ int run_solve(const Args& a, std::FILE* out, std::FILE* err) {
     }
     if (count == 0) return usage(err, "no reading: give --reading MP=MV for each MP read");
 
-    ArrayFileRead r = read_array_file(file);
-    if (r.status == ArrayFileRead::kCannotOpen) {
-        std::fprintf(err, "darock: %s: cannot open file\n", file.c_str());
-        return 1;
+    ArraySource src;
+    why.clear();
+    if (SourceStatus s = load_array_source(file, {a.get("pattern"), false}, src, why); s != SourceStatus::kLoaded) {
+        std::fprintf(err, "darock: %s\n", why.c_str());
+        return source_exit_status(s);
     }
-    if (r.status == ArrayFileRead::kNotValid) {
-        std::fprintf(err, "darock: %s: not a valid array data file (%s)\n", file.c_str(),
-                     r.why.c_str());
-        return 1;
-    }
-    ArrayState st = state_from_file(r.data);
+    const ArrayState& st = src.state;
     for (int m = 1; m <= kMaxMps; ++m) {
         if (!readings[m]) continue;
         if (m > st.mps)
@@ -147,9 +144,10 @@ int run_solve(const Args& a, std::FILE* out, std::FILE* err) {
 Command solve_command() {
     return {"solve",
             "which control explains today's readings: the verdict on them",
-            {{"FILE", "an array data file; its MP fields are the reference"}},
+            {{"FILE", "an array data file or a station file; its MP fields are the reference"}},
             {{"reading", "MP=MV", "today's reading at monitoring point MP, mV/m (once per MP)",
               true, check_reading},
+             pattern_option(),
              meter_accuracy_option(),
              format_option(kSolveFormats)},
             {},

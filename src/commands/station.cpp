@@ -12,6 +12,7 @@
 
 #include "commands/commands.h"
 #include "commands/shared_options.h"
+#include "source/array_source.h"
 #include "console/console.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
@@ -102,20 +103,10 @@ std::unique_ptr<StationDb> open_db(const std::string& path, std::FILE* err, bool
 
 // The pattern named, or the first one.
 bool pick_pattern(StationDb& db, const std::string& name, Pattern& p, std::FILE* err) {
-    std::string n = name;
-    if (n.empty()) {
-        std::vector<std::string> names;
-        if (!db.pattern_names(names) || names.empty()) {
-            std::fprintf(err, "darock: %s: the station file holds no pattern\n", db.path().c_str());
-            return false;
-        }
-        n = names.front();
-    }
-    if (!db.load_pattern(n, p)) {
-        std::fprintf(err, "darock: %s: %s\n", db.path().c_str(), db.error().c_str());
-        return false;
-    }
-    return true;
+    std::string why;
+    if (find_pattern(db, name, p, why)) return true;
+    std::fprintf(err, "darock: %s\n", why.c_str());
+    return false;
 }
 
 int write_out(std::FILE* out, std::FILE* err, const std::string& text) {
@@ -127,16 +118,14 @@ int write_out(std::FILE* out, std::FILE* err, const std::string& text) {
 }
 
 bool read_array(const std::string& name, ArrayFileData& data, std::FILE* err) {
-    ArrayFileRead r = read_array_file(name);
-    if (r.status == ArrayFileRead::kLoaded) {
-        data = r.data;
-        return true;
+    ArraySource src;
+    std::string why;
+    if (load_array_source(name, {}, src, why) != SourceStatus::kLoaded) {
+        std::fprintf(err, "darock: %s\n", why.c_str());
+        return false;
     }
-    std::fprintf(err, "darock: %s: %s\n", name.c_str(),
-                 r.status == ArrayFileRead::kCannotOpen
-                     ? "cannot open the file"
-                     : ("not a valid array data file: " + r.why).c_str());
-    return false;
+    data = src.data;
+    return true;
 }
 
 // --- station -------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "model/licence.h"
 #include "commands/command_table.h"
 #include "commands/report.h"
+#include "source/array_source.h"
 #include "support/temp_files.h"
 
 namespace darock {

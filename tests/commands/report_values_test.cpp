@@ -8,6 +8,7 @@
 
 #include "files/array_file.h"
 #include "commands/report.h"
+#include "source/array_source.h"
 
 namespace darock {
 namespace {
