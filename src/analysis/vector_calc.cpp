@@ -149,6 +149,13 @@ void re_mark(App& app) {
     // Seven cells from the second column of the cell, in reverse video whatever the
     // cells held: the same right edge as the values of data entry and increment mode.
     auto redraw = [&](int t, int row, const char* fmt, double value) {
+        if (st.da_dat[t] & (row == kFldRow ? kMissFld : kMissPh)) {
+            // A flagged value has no number: its cell stays blank, as the load left it.
+            con.un_revers(tower_x(t) + 1, row, kTowerCellWidth);
+            con.gotoxy(tower_x(t), row);
+            con.puts(std::string(kTowerCellWidth, ' '));
+            return;
+        }
         con.gotoxy(tower_x(t) + 1, row);
         con.white_black();
         con.cputs(cell_text(fmt, value, kTowerCellWidth - 1));
