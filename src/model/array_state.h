@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "console/backend.h"
 
 namespace darock {
 
