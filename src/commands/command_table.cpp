@@ -81,7 +81,7 @@ std::string filled(const std::string& text) {
 }
 
 class Wrapping : public CLI::Formatter {
-public:
+  public:
     std::string make_option(const CLI::Option* opt, bool is_positional) const override {
         return wrapped(make_option_name(opt, is_positional) + make_option_opts(opt),
                        make_option_desc(opt), kColumn);
@@ -142,8 +142,8 @@ void add_command(CLI::App& parent, const Command& c, std::vector<std::unique_ptr
                                               : CLI::MultiOptionPolicy::Throw);
             if (o.repeat) opt->type_size(1)->expected(1, CLI::detail::expected_max_vector_size);
             if (o.check)
-                opt->check(CLI::Validator(
-                    [check = o.check](std::string& s) { return check(s); }, "", o.value));
+                opt->check(CLI::Validator([check = o.check](std::string& s) { return check(s); },
+                                          "", o.value));
         }
         b->options.emplace_back(&o, opt);
     }
@@ -167,7 +167,8 @@ struct Parser {
             "Full-screen monitoring point vector analysis for an AM directional antenna of\n"
             "up to 6 towers and 10 monitoring points (a terminal of at least 80 x 25).\n"
             "With FILE (an array data file or a station file), starts with it loaded.");
-        app.set_version_flag("--version", "darock " + std::string(kVersion), "show the version and exit");
+        app.set_version_flag("--version", "darock " + std::string(kVersion),
+                             "show the version and exit");
         app.set_help_flag("-h,--help", "show this help and exit");
         app.add_option("FILE", file, "the file to start with")->type_name("");
         app.require_subcommand(0, 1);
@@ -191,8 +192,7 @@ struct Parser {
     Bound* chosen() {
         Bound* found = nullptr;
         for (auto& b : bound)
-            if (b->app->parsed() && (!found || b->app->get_parent() == found->app))
-                found = b.get();
+            if (b->app->parsed() && (!found || b->app->get_parent() == found->app)) found = b.get();
         return found;
     }
 };

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/report.h"
 #include "commands/shared_options.h"
-#include "source/array_source.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "files/array_file.h"
@@ -20,7 +20,7 @@
 #include "model/number_text.h"
 #include "pattern/licensed.h"
 #include "pattern/station_licence.h"
-#include "commands/report.h"
+#include "source/array_source.h"
 #include "station/station_db.h"
 #include "station/station_pattern.h"
 
@@ -90,7 +90,9 @@ Parsed parse(const Args& a) {
         p.opt.step = *v;
     }
     std::string f = format_of(a, kTableFormats);
-    p.opt.format = f == "csv" ? TableFormat::Csv : f == "json" ? TableFormat::Json : TableFormat::Text;
+    p.opt.format = f == "csv"    ? TableFormat::Csv
+                   : f == "json" ? TableFormat::Json
+                                 : TableFormat::Text;
     if (a.has("svg")) {
         p.opt.svg_out = a.get("svg");
         if (p.opt.svg_out.empty()) throw Usage{"--svg needs a file name"};
@@ -266,7 +268,8 @@ int run_pattern(const Args& a, std::FILE* out, std::FILE* err) {
     const PatternOptions& opt = p.opt;
     ArraySource src;
     std::string why;
-    if (SourceStatus s = load_array_source(opt.file, {p.pattern_name, false}, src, why); s != SourceStatus::kLoaded) {
+    if (SourceStatus s = load_array_source(opt.file, {p.pattern_name, false}, src, why);
+        s != SourceStatus::kLoaded) {
         std::fprintf(err, "darock: %s\n", why.c_str());
         return source_exit_status(s);
     }
@@ -327,16 +330,13 @@ Command pattern_command() {
     return {"pattern",
             "the pattern in mV/m at 1 km as a table or an SVG picture",
             {{"FILE", "an array data file or a station file"}},
-            {pattern_option(),
-             value("power", "KW", "nominal power, kW"),
+            {pattern_option(), value("power", "KW", "nominal power, kW"),
              value("rms", "MV", "licensed theoretical RMS, mV/m at 1 km"),
              value("loss", "OHMS", "loss resistance in each tower for k from power (default 1)"),
-             height_option(),
-             aug_option(),
+             height_option(), aug_option(),
              value("elevation", "DEG", "elevation of the table (default 0; above 0 needs heights)"),
              value("step", "DEG", "azimuth step of the table (default 5)"),
-             flag("table", "print the tabulation"),
-             format_option(kTableFormats),
+             flag("table", "print the tabulation"), format_option(kTableFormats),
              value("svg", "OUT", "write the picture to OUT"),
              flag("db", "draw the picture on a decibel scale")},
             {},

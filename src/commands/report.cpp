@@ -14,7 +14,6 @@
 #include "analysis/vector_calc.h"
 #include "commands/commands.h"
 #include "commands/shared_options.h"
-#include "source/array_source.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "files/array_file.h"
@@ -25,6 +24,7 @@
 #include "model/number_text.h"
 #include "pattern/licensed.h"
 #include "pattern/station_licence.h"
+#include "source/array_source.h"
 #include "station/station_db.h"
 #include "station/station_pattern.h"
 
@@ -342,7 +342,6 @@ std::string json_report(const Sections& s, const std::string& file) {
 
 }  // namespace
 
-
 std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
                           const Licence* lic) {
     Sections s{st, summarize_pattern(st, Towers::Reference), sens_table(st), tol_envelope(st), {}};
@@ -366,10 +365,13 @@ namespace {
 int run_report(const Args& a, std::FILE* out, std::FILE* err) {
     const std::string& file = a.positional[0];
     std::string f = format_of(a, kReportFormats);
-    ReportFormat format = f == "csv" ? ReportFormat::Csv : f == "json" ? ReportFormat::Json : ReportFormat::Text;
+    ReportFormat format = f == "csv"    ? ReportFormat::Csv
+                          : f == "json" ? ReportFormat::Json
+                                        : ReportFormat::Text;
     ArraySource src;
     std::string why;
-    if (SourceStatus s = load_array_source(file, {a.get("pattern"), false}, src, why); s != SourceStatus::kLoaded) {
+    if (SourceStatus s = load_array_source(file, {a.get("pattern"), false}, src, why);
+        s != SourceStatus::kLoaded) {
         std::fprintf(err, "darock: %s\n", why.c_str());
         return source_exit_status(s);
     }

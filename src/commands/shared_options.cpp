@@ -108,8 +108,8 @@ std::optional<Augmentation> parse_aug(const std::string& text, std::string& why)
 std::optional<double> parse_meter_accuracy(const std::string& text, std::string& why) {
     auto x = parse_number(text);
     if (!x || *x < kMeterAccuracyMin || *x > kMeterAccuracyMax) {
-        why = strprintf("needs a percentage from %.1f to %.1f", kMeterAccuracyMin,
-                        kMeterAccuracyMax);
+        why =
+            strprintf("needs a percentage from %.1f to %.1f", kMeterAccuracyMin, kMeterAccuracyMax);
         return std::nullopt;
     }
     return x;

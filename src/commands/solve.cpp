@@ -1,24 +1,25 @@
-#include <vector>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/commands.h"
+#include "commands/report.h"
 #include "commands/shared_options.h"
-#include "source/array_source.h"
 #include "console/console.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
 #include "model/number_text.h"
-#include "commands/report.h"
+#include "source/array_source.h"
 
 namespace darock {
 
 namespace {
 
-int usage(std::FILE* err, const std::string& why) { return usage_error(err, "solve", why); }
+int usage(std::FILE* err, const std::string& why) {
+    return usage_error(err, "solve", why);
+}
 
 const std::vector<std::string> kSolveFormats = {"text", "json"};
 
@@ -44,7 +45,6 @@ std::string check_reading(const std::string& value) {
                          value.substr(eq + 1).c_str(), kReadingMin, kReadingMax);
     return "";
 }
-
 
 std::string text_report(const std::string& file, const ArrayState& st, const MpReadings& r,
                         const SolveResult& res) {
@@ -96,7 +96,6 @@ std::string text_report(const std::string& file, const ArrayState& st, const MpR
     return o;
 }
 
-
 int run_solve(const Args& a, std::FILE* out, std::FILE* err) {
     const std::string& file = a.positional[0];
     std::string format = format_of(a, kSolveFormats);
@@ -118,7 +117,8 @@ int run_solve(const Args& a, std::FILE* out, std::FILE* err) {
 
     ArraySource src;
     why.clear();
-    if (SourceStatus s = load_array_source(file, {a.get("pattern"), false}, src, why); s != SourceStatus::kLoaded) {
+    if (SourceStatus s = load_array_source(file, {a.get("pattern"), false}, src, why);
+        s != SourceStatus::kLoaded) {
         std::fprintf(err, "darock: %s\n", why.c_str());
         return source_exit_status(s);
     }

@@ -12,12 +12,12 @@
 
 #include "commands/commands.h"
 #include "commands/shared_options.h"
-#include "source/array_source.h"
 #include "console/console.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
 #include "model/number_text.h"
+#include "source/array_source.h"
 #include "station/logbook_view.h"
 #include "station/record.h"
 #include "station/station_db.h"
@@ -160,8 +160,7 @@ int station_new(const Args& a, std::FILE* err) {
 
 int station_import(const Args& a, std::FILE* err) {
     if (!a.has("array") || !a.has("pattern") || a.get("pattern").empty())
-        return usage(err, "station import needs --array ARRAY.dat and --pattern NAME",
-                     "station");
+        return usage(err, "station import needs --array ARRAY.dat and --pattern NAME", "station");
     ArrayFileData data;
     if (!read_array(a.get("array"), data, err)) return kRefused;
     auto db = open_db(a.positional[0], err, true);
@@ -928,17 +927,17 @@ Command station_command() {
     auto out_less = [](int (*fn)(const Args&, std::FILE*)) {
         return [fn](const Args& a, std::FILE*, std::FILE* err) { return fn(a, err); };
     };
-    Command c{"station",
-              "the station file: its station, patterns and licence",
-              {},
-              {},
-              {},
-              {},
-              std::string(
-                  "The station file (an SQLite database) holds the station, its patterns with\n"
-                  "towers, monitoring points, licensed limits, antenna-monitor values and\n"
-                  "tolerances, and the logbook of reading sets.\n\n") +
-                  kStatus};
+    Command c{
+        "station",
+        "the station file: its station, patterns and licence",
+        {},
+        {},
+        {},
+        {},
+        std::string("The station file (an SQLite database) holds the station, its patterns with\n"
+                    "towers, monitoring points, licensed limits, antenna-monitor values and\n"
+                    "tolerances, and the logbook of reading sets.\n\n") +
+            kStatus};
     c.subcommands = {
         {"new",
          "make a station file (never over an existing one) with one pattern from an array "

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-
 namespace darock {
 
 inline constexpr int kMaxTowers = 6;

@@ -55,8 +55,8 @@ bool find_pattern(StationDb& db, const std::string& name, Pattern& out, std::str
     return true;
 }
 
-SourceStatus load_array_source(const std::string& path, const SourceRequest& req,
-                               ArraySource& out, std::string& why) {
+SourceStatus load_array_source(const std::string& path, const SourceRequest& req, ArraySource& out,
+                               std::string& why) {
     out = ArraySource{};
     if (is_station_file(path)) {
         StationDb::Status status;

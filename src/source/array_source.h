@@ -22,11 +22,11 @@ struct SourceRequest {
 };
 
 struct ArraySource {
-    bool station = false;     // read from a station file
-    ArrayFileData data;       // the array as an array data file holds it
-    ArrayState state;         // as a load followed by the reference cycle leaves it
-    Licence licence;          // a station file's pattern's; the defaults for an array file
-    Pattern pattern;          // a station file's pattern; empty for an array file
+    bool station = false;              // read from a station file
+    ArrayFileData data;                // the array as an array data file holds it
+    ArrayState state;                  // as a load followed by the reference cycle leaves it
+    Licence licence;                   // a station file's pattern's; the defaults for an array file
+    Pattern pattern;                   // a station file's pattern; empty for an array file
     std::vector<ReadingSet> readings;  // of that pattern, oldest first, when asked for
 };
 
@@ -34,11 +34,13 @@ struct ArraySource {
 // after "darock: "): the file is refused, or the request does not fit it (--pattern on an
 // array data file), which is the command line's fault.
 enum class SourceStatus { kLoaded, kRefused, kMisused };
-SourceStatus load_array_source(const std::string& path, const SourceRequest& req,
-                               ArraySource& out, std::string& why);
+SourceStatus load_array_source(const std::string& path, const SourceRequest& req, ArraySource& out,
+                               std::string& why);
 
 // The exit status of a command that could not read its source: 1 refused, 2 misused.
-inline int source_exit_status(SourceStatus s) { return s == SourceStatus::kMisused ? 2 : 1; }
+inline int source_exit_status(SourceStatus s) {
+    return s == SourceStatus::kMisused ? 2 : 1;
+}
 
 // The state a load of `data` leaves: adjustments neutral, the reference vectors taken.
 ArrayState state_from_file(const ArrayFileData& data);

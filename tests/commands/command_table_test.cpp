@@ -28,8 +28,8 @@ Outcome run(std::vector<std::string> args, std::FILE* out_to = nullptr) {
     FILE* out = out_to ? out_to : open_memstream(&out_buf, &out_len);
     FILE* err = open_memstream(&err_buf, &err_len);
     Outcome o;
-    o.status = run_command_line(static_cast<int>(args.size()), argv.data(), out, err,
-                                o.screen_file);
+    o.status =
+        run_command_line(static_cast<int>(args.size()), argv.data(), out, err, o.screen_file);
     std::fclose(out);
     std::fclose(err);
     o.out = out_buf ? out_buf : "";
@@ -56,9 +56,12 @@ TEST(CommandTable, WithoutACommandTheScreenStarts) {
 }
 
 TEST(CommandTable, HelpAndVersionGoToStdoutWithStatusZero) {
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"report", "a.dat", "--help"},
-          {"station", "set", "--help"}, {"log", "--help"}, {"solve", "--help"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"},
+                                          {"-h"},
+                                          {"report", "a.dat", "--help"},
+                                          {"station", "set", "--help"},
+                                          {"log", "--help"},
+                                          {"solve", "--help"}}) {
         Outcome o = run(args);
         ASSERT_TRUE(o.status.has_value()) << joined(args);
         EXPECT_EQ(*o.status, 0) << joined(args);

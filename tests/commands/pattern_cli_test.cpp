@@ -1,8 +1,5 @@
 // `darock pattern`: the options over an array data file, the table in its three formats
 // against the rules' worked example, the picture, and the refusals.
-#include "commands/command_table.h"
-#include "commands/pattern.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
+#include "commands/pattern.h"
 #include "support/temp_files.h"
 
 namespace darock {

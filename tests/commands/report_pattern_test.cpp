@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "files/array_file.h"
-#include "model/licence.h"
 #include "commands/command_table.h"
 #include "commands/report.h"
+#include "files/array_file.h"
+#include "model/licence.h"
 #include "source/array_source.h"
 #include "support/temp_files.h"
 

@@ -1,6 +1,4 @@
-#include "commands/command_table.h"
 #include "commands/report.h"
-#include "source/array_source.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,8 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "commands/command_table.h"
 #include "files/array_file.h"
 #include "insight/pattern.h"
+#include "source/array_source.h"
 #include "support/temp_files.h"
 
 namespace darock {
@@ -306,7 +306,9 @@ struct ReportFiles : ::testing::Test {
         std::string out, err;
     };
     Out report(const std::string& file, ReportFormat f = ReportFormat::Text) {
-        const char* fmt = f == ReportFormat::Csv ? "csv" : f == ReportFormat::Json ? "json" : "text";
+        const char* fmt = f == ReportFormat::Csv    ? "csv"
+                          : f == ReportFormat::Json ? "json"
+                                                    : "text";
         char *ob = nullptr, *eb = nullptr;
         size_t on = 0, en = 0;
         FILE* o = open_memstream(&ob, &on);

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "files/array_file.h"
 #include "commands/report.h"
+#include "files/array_file.h"
 #include "source/array_source.h"
 
 namespace darock {

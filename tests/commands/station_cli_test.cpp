@@ -1,9 +1,8 @@
-#include "commands/command_table.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "commands/command_table.h"
 #include "station/station_fixture.h"
 
 namespace darock {

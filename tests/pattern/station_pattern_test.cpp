@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/command_table.h"
+#include "commands/pattern.h"
+#include "commands/report.h"
 #include "insight/pattern_view.h"
 #include "pattern/station_licence.h"
-#include "commands/pattern.h"
-#include "commands/command_table.h"
-#include "commands/report.h"
 #include "station/station_db.h"
 #include "station/station_fixture.h"
 #include "support/harness.h"

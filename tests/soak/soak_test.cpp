@@ -251,8 +251,9 @@ class Soak : public ::testing::Test {
     }
 
     // Right after R: every tower's field and phase cell shows its base value (the
-    // adjustments are neutral again) or, for a value flagged missing, nothing, every MP row shows the recalculation against the
-    // reference, and any number shown in an azimuth or spacing cell is the stored value.
+    // adjustments are neutral again) or, for a value flagged missing, nothing, every MP row shows
+    // the recalculation against the reference, and any number shown in an azimuth or spacing cell
+    // is the stored value.
     void check_cells_after_reset() {
         if (failed_) return;
         const ArrayState& st = h_->st;
@@ -261,9 +262,8 @@ class Soak : public ::testing::Test {
             int x = 11 * t + 5;
             // A value flagged missing has no number: its cell stays blank.
             const std::string blank(7, ' ');
-            std::string want_f = st.da_dat[t] & kMissFld
-                                     ? blank
-                                     : fmt(" %6.3f", st.fld[t] * st.delta_fld[t]);
+            std::string want_f =
+                st.da_dat[t] & kMissFld ? blank : fmt(" %6.3f", st.fld[t] * st.delta_fld[t]);
             std::string want_p =
                 st.da_dat[t] & kMissPh ? blank : fmt(" %6.1f", st.ph[t] + st.delta_ph[t]);
             if (st.delta_fld[t] != 1.0 || st.delta_ph[t] != 0.0)

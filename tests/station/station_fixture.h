@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "model/station.h"
 #include "commands/command_table.h"
+#include "model/station.h"
 #include "station/station_db.h"
 #include "support/temp_files.h"
 
