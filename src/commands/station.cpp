@@ -209,7 +209,8 @@ StationMp* mp_n(Pattern& p, int n) {
 }
 
 // Applies the set options to the station and the pattern; a usage error in `why`.
-bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
+// --mp-limit and --mp-desc.
+bool apply_mp_values(const Args& a, Pattern& p, std::string& why) {
     for (const std::string& v : a.all("mp-limit")) {
         int n = 0;
         std::string val;
@@ -239,6 +240,11 @@ bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
         }
         m->description = val;
     }
+    return true;
+}
+
+// --monitor, --tolerance and --variance.
+bool apply_monitor_values(const Args& a, Pattern& p, std::string& why) {
     for (const std::string& v : a.all("monitor")) {
         int n = 0;
         std::string val;
@@ -275,15 +281,12 @@ bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
         p.tol.var_phase_deg = *ph;
         p.tol.var_mp_pct = *mp;
     }
-    if (a.has("meter-accuracy")) {
-        auto x = number(a.get("meter-accuracy"));
-        if (!x || *x < kMeterAccuracyMin || *x > kMeterAccuracyMax) {
-            why = strprintf("--meter-accuracy needs a percentage from %.1f to %.1f",
-                            kMeterAccuracyMin, kMeterAccuracyMax);
-            return false;
-        }
-        s.meter_accuracy_pct = *x;
-    }
+    return true;
+}
+
+// The station's and the pattern's own numbers: call, frequency, location, notes, power,
+// RMS, loss.
+bool apply_numbers(const Args& a, Station& s, Pattern& p, std::string& why) {
     if (a.has("call")) s.call_sign = a.get("call");
     if (a.has("location")) s.location = a.get("location");
     if (a.has("notes")) s.notes = a.get("notes");
@@ -312,61 +315,49 @@ bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
         }
         p.loss_ohms = *x;
     }
+    return true;
+}
+
+// --height, --no-aug, --aug and --meter-accuracy, through the parsers every command shares.
+void apply_shared(const Args& a, Station& s, Pattern& p) {
+    std::string why;
+    if (a.has("meter-accuracy"))
+        s.meter_accuracy_pct = *parse_meter_accuracy(a.get("meter-accuracy"), why);
     for (const std::string& v : a.all("height")) {
-        int n = 0;
-        std::string val;
-        StationTower* t = nullptr;
-        if (!split_eq(v, n, val) || !(t = tower_n(p, n))) {
-            why = "--height " + v + ": no such tower";
-            return false;
-        }
-        std::vector<std::optional<double>> nums;
-        TowerKind kind = TowerKind::Plain;
-        std::string list = val;
-        if (val.rfind("top:", 0) == 0) {
-            kind = TowerKind::TopLoaded;
-            list = val.substr(4);
-        } else if (val.rfind("sect:", 0) == 0) {
-            kind = TowerKind::Sectionalized;
-            list = val.substr(5);
-        }
-        for (const std::string& x : split(list, ',')) nums.push_back(number(x));
-        size_t want = kind == TowerKind::Plain ? 1 : kind == TowerKind::TopLoaded ? 2 : 4;
-        bool ok = nums.size() == want;
-        for (auto& x : nums) ok = ok && x && *x >= 0;
-        if (!ok) {
-            why = "--height " + v + ": needs T=G, T=top:A,B or T=sect:A,B,C,D";
-            return false;
-        }
-        t->kind = kind;
+        HeightValue h = *parse_height(v, why);
+        StationTower* t = tower_n(p, h.tower);
+        if (!t) continue;  // checked by apply_set
+        t->kind = h.kind;
         t->a = t->b = t->c = t->d = std::nullopt;
-        if (kind == TowerKind::Plain) {
-            t->height_deg = nums[0];
+        if (h.kind == TowerKind::Plain) {
+            t->height_deg = h.a;
         } else {
-            t->a = nums[0];
-            t->b = nums[1];
-            if (kind == TowerKind::Sectionalized) {
-                t->c = nums[2];
-                t->d = nums[3];
+            t->a = h.a;
+            t->b = h.b;
+            if (h.kind == TowerKind::Sectionalized) {
+                t->c = h.c;
+                t->d = h.d;
             }
             // The height of both forms is A + B (the sectionalized tower's lower section).
-            t->height_deg =
-                kind == TowerKind::TopLoaded ? *nums[0] + *nums[1] : *nums[2] + *nums[3];
+            t->height_deg = h.kind == TowerKind::TopLoaded ? h.a + h.b : h.c + h.d;
         }
     }
     if (a.has("no-aug")) p.augmentations.clear();
-    for (const std::string& v : a.all("aug")) {
-        auto parts = split(v, '/');
-        std::optional<double> az, span, mv;
-        if (parts.size() != 3 || !(az = number(parts[0])) || !(span = number(parts[1])) ||
-            !(mv = number(parts[2])) || *span <= 0 || *span > 360 || *mv <= 0) {
-            why = "--aug " + v + ": needs AZ/SPAN/MV";
+    for (const std::string& v : a.all("aug")) p.augmentations.push_back(*parse_aug(v, why));
+}
+
+bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
+    for (const std::string& v : a.all("height")) {
+        std::optional<HeightValue> h = parse_height(v, why);
+        if (h && !tower_n(p, h->tower)) {
+            why = "--height " + v + ": no such tower";
             return false;
         }
-        double centre = std::fmod(*az, 360.0);
-        if (centre < 0) centre += 360.0;
-        p.augmentations.push_back({centre, *span, *mv});
     }
+    if (!apply_mp_values(a, p, why) || !apply_monitor_values(a, p, why) ||
+        !apply_numbers(a, s, p, why))
+        return false;
+    apply_shared(a, s, p);
     return true;
 }
 
