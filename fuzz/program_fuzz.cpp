@@ -37,7 +37,7 @@
 #include "model/array_state.h"
 #include "model/layout.h"
 #include "shell/main_loop.h"
-#include "shell/report.h"
+#include "commands/report.h"
 
 namespace {
 

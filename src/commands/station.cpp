@@ -30,7 +30,7 @@ namespace darock {
 
 namespace {
 
-constexpr int kOk = 0, kRefused = 1, kUsage = 2, kNotInTolerance = 3;
+constexpr int kOk = 0, kRefused = 1, kNotInTolerance = 3;
 
 int usage(std::FILE* err, const std::string& why, const char* command) {
     return usage_error(err, command, why);
