@@ -121,6 +121,7 @@ struct Bound {
 void add_command(CLI::App& parent, const Command& c, std::vector<std::unique_ptr<Bound>>& all,
                  const std::shared_ptr<Wrapping>& fmt) {
     CLI::App* app = parent.add_subcommand(c.name, c.summary);
+    app->group("Commands");
     app->formatter(fmt);
     if (!c.footer.empty()) app->footer(c.footer);
     auto b = std::make_unique<Bound>();
@@ -162,6 +163,9 @@ struct Parser {
     Parser() {
         auto fmt = std::make_shared<Wrapping>();
         fmt->column_width(kColumn);
+        fmt->label("SUBCOMMAND", "COMMAND");
+        fmt->label("REQUIRED", "");
+        fmt->label("Positionals", "Arguments");
         app.formatter(fmt);
         app.description(
             "Full-screen monitoring point vector analysis for an AM directional antenna of\n"
