@@ -241,10 +241,5 @@ void fill_verdicts(const Pattern& p, ReadingSet& r, const Station& s) {
     r.solve_json = solve_json_of(p, r, s);
 }
 
-void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct) {
-    Station s;
-    s.meter_accuracy_pct = meter_accuracy_pct;
-    fill_verdicts(p, r, s);
-}
 
 }  // namespace darock

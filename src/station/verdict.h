@@ -51,7 +51,6 @@ std::string verdict_json(const SetVerdict& v);
 // the solver's verdict of the whole set (MP, monitor and common-point readings) at the
 // station's accuracies.
 void fill_verdicts(const Pattern& p, ReadingSet& r, const Station& s);
-void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct);
 
 // "YYYY-MM-DDTHH:MM" with a real date and time; also "YYYY-MM-DD" (midnight) when
 // `date_only_ok`.
