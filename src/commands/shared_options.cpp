@@ -115,6 +115,70 @@ std::optional<double> parse_meter_accuracy(const std::string& text, std::string&
     return x;
 }
 
+std::optional<MonitorAccuracy> parse_monitor_accuracy(const std::string& text, std::string& why) {
+    auto parts = split(text, '/');
+    std::optional<double> r, p;
+    if (parts.size() != 2 || !(r = parse_number(parts[0])) || !(p = parse_number(parts[1])) ||
+        *r < kMonitorAccuracyMin || *r > kMonitorRatioAccMax || *p < kMonitorAccuracyMin ||
+        *p > kMonitorPhaseAccMax) {
+        why = strprintf(
+            "needs RATIO/PHASE: a percentage from %.2f to %.0f and degrees from %.2f to %.0f",
+            kMonitorAccuracyMin, kMonitorRatioAccMax, kMonitorAccuracyMin, kMonitorPhaseAccMax);
+        return std::nullopt;
+    }
+    return MonitorAccuracy{*r, *p};
+}
+
+std::optional<MonitorValueArg> parse_monitor_value(const std::string& text, std::string& why) {
+    const std::string form = text + ": needs T=RATIO/PHASE (either part may be left out)";
+    size_t eq = text.find('=');
+    std::optional<int> t;
+    if (eq == std::string::npos || !(t = parse_tower(text.substr(0, eq), why))) {
+        why = form;
+        return std::nullopt;
+    }
+    auto parts = split(text.substr(eq + 1), '/');
+    MonitorValueArg v;
+    v.tower = *t;
+    bool ok = parts.size() == 2 && !(parts[0].empty() && parts[1].empty());
+    if (ok && !parts[0].empty()) ok = (v.ratio = parse_number(parts[0])) && *v.ratio > 0;
+    if (ok && !parts[1].empty())
+        ok = (v.phase = parse_number(parts[1])) && std::fabs(*v.phase) <= 360;
+    if (!ok) {
+        why = form + ", a ratio above 0, a phase -360 to 360";
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<double> parse_current(const std::string& text, std::string& why) {
+    auto x = parse_number(text);
+    if (!x || *x <= 0) {
+        why = "needs amperes above 0";
+        return std::nullopt;
+    }
+    return x;
+}
+
+std::optional<double> parse_current_accuracy(const std::string& text, std::string& why) {
+    auto x = parse_number(text);
+    if (!x || *x < kMonitorAccuracyMin || *x > kMeterAccuracyMax) {
+        why = strprintf("needs a percentage from %.2f to %.0f", kMonitorAccuracyMin,
+                        kMeterAccuracyMax);
+        return std::nullopt;
+    }
+    return x;
+}
+
+std::optional<int> parse_tower(const std::string& text, std::string& why) {
+    long t = 0;
+    if (!entry_long(text, t) || t < 1 || t > kMaxTowers) {
+        why = strprintf("needs a tower, 1 to %d", kMaxTowers);
+        return std::nullopt;
+    }
+    return static_cast<int>(t);
+}
+
 OptionSpec height_option() {
     return {"height", "T=G|T=top:A,B|T=sect:A,B,C,D",
             "tower T's electrical height (plain, top-loaded or sectionalized), degrees", true,
@@ -132,6 +196,39 @@ OptionSpec meter_accuracy_option() {
             strprintf("the field meter's accuracy, +/- PCT percent (default %.0f)",
                       kDefaultMeterAccuracyPct),
             false, check_with(&parse_meter_accuracy)};
+}
+
+OptionSpec monitor_accuracy_option() {
+    return {"monitor-accuracy", "R/P",
+            strprintf("the antenna monitor's accuracy, +/- R %% and P deg (default %g/%g)",
+                      kDefaultMonitorRatioAccPct, kDefaultMonitorPhaseAccDeg),
+            false, check_with(&parse_monitor_accuracy)};
+}
+
+OptionSpec monitor_value_option(const std::string& help) {
+    return {"monitor", "T=RATIO/PHASE", help, true, check_with(&parse_monitor_value)};
+}
+
+OptionSpec current_option() {
+    return {"current", "AMPS", "the common-point current as read", false,
+            check_with(&parse_current)};
+}
+
+OptionSpec licensed_current_option() {
+    return {"licensed-current", "AMPS", "the licensed common-point current", false,
+            check_with(&parse_current)};
+}
+
+OptionSpec current_accuracy_option() {
+    return {"current-accuracy", "PCT",
+            strprintf("the common-point ammeter's accuracy, +/- PCT %% (default %g)",
+                      kDefaultCurrentAccPct),
+            false, check_with(&parse_current_accuracy)};
+}
+
+OptionSpec monitor_reference_option() {
+    return {"monitor-reference", "T", "the antenna monitor's reference tower", false,
+            check_with(&parse_tower)};
 }
 
 OptionSpec pattern_option() {

@@ -31,12 +31,41 @@ std::optional<Augmentation> parse_aug(const std::string& text, std::string& why)
 // --meter-accuracy PCT: the field meter's +/- percent.
 std::optional<double> parse_meter_accuracy(const std::string& text, std::string& why);
 
+// --monitor-accuracy R/P: the antenna monitor's +/- ratio percent and +/- phase degrees.
+struct MonitorAccuracy {
+    double ratio_pct = 0, phase_deg = 0;
+};
+std::optional<MonitorAccuracy> parse_monitor_accuracy(const std::string& text, std::string& why);
+
+// --monitor T=RATIO/PHASE: tower T's antenna-monitor ratio and phase, either part may be
+// left out (T=1.02/ or T=/-3.5); the ratio above 0.
+struct MonitorValueArg {
+    int tower = 0;
+    std::optional<double> ratio, phase;
+};
+std::optional<MonitorValueArg> parse_monitor_value(const std::string& text, std::string& why);
+
+// --current AMPS and --licensed-current AMPS: a common-point current above 0.
+std::optional<double> parse_current(const std::string& text, std::string& why);
+
+// --current-accuracy PCT: the common-point ammeter's +/- percent.
+std::optional<double> parse_current_accuracy(const std::string& text, std::string& why);
+
+// --monitor-reference T: the antenna monitor's reference tower, 1 to 6.
+std::optional<int> parse_tower(const std::string& text, std::string& why);
+
 // A decimal number and nothing else, finite.
 std::optional<double> parse_number(const std::string& text);
 
 OptionSpec height_option();
 OptionSpec aug_option();
 OptionSpec meter_accuracy_option();
+OptionSpec monitor_accuracy_option();
+OptionSpec monitor_value_option(const std::string& help);  // repeatable
+OptionSpec current_option();
+OptionSpec licensed_current_option();
+OptionSpec current_accuracy_option();
+OptionSpec monitor_reference_option();
 OptionSpec pattern_option();  // --pattern NAME, a station file's pattern in any case
 OptionSpec format_option(const std::vector<std::string>& allowed);  // the first the default
 

@@ -346,6 +346,23 @@ void apply_shared(const Args& a, Station& s, Pattern& p) {
     for (const std::string& v : a.all("aug")) p.augmentations.push_back(*parse_aug(v, why));
 }
 
+// --monitor-accuracy (the station's), --licensed-current and --monitor-reference (the
+// pattern's): what the solver reads each set's monitor readings and current against.
+void apply_solver_values(const Args& a, Station& s, Pattern& p) {
+    std::string why;
+    if (a.has("monitor-accuracy")) {
+        MonitorAccuracy m = *parse_monitor_accuracy(a.get("monitor-accuracy"), why);
+        s.monitor_ratio_acc_pct = m.ratio_pct;
+        s.monitor_phase_acc_deg = m.phase_deg;
+    }
+    if (a.has("licensed-current")) {
+        const std::string v = a.get("licensed-current");
+        p.licensed_current_a = v == "none" ? std::nullopt : parse_current(v, why);
+    }
+    if (a.has("monitor-reference"))
+        p.monitor_reference = *parse_tower(a.get("monitor-reference"), why);
+}
+
 bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
     for (const std::string& v : a.all("height")) {
         std::optional<HeightValue> h = parse_height(v, why);
@@ -354,10 +371,15 @@ bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
             return false;
         }
     }
+    if (a.has("monitor-reference") && !tower_n(p, *parse_tower(a.get("monitor-reference"), why))) {
+        why = "--monitor-reference " + a.get("monitor-reference") + ": no such tower";
+        return false;
+    }
     if (!apply_mp_values(a, p, why) || !apply_monitor_values(a, p, why) ||
         !apply_numbers(a, s, p, why))
         return false;
     apply_shared(a, s, p);
+    apply_solver_values(a, s, p);
     return true;
 }
 
@@ -429,6 +451,8 @@ nlohmann::json pattern_json(const Pattern& p) {
             {"power_kw", opt_json(p.power_kw)},
             {"loss_ohms", p.loss_ohms},
             {"rms_mv_m", opt_json(p.rms_mv_m)},
+            {"licensed_current_a", opt_json(p.licensed_current_a)},
+            {"monitor_reference", p.monitor_reference ? json(*p.monitor_reference) : json(nullptr)},
             {"towers", towers},
             {"mps", mps},
             {"augmentations", augs}};
@@ -444,6 +468,11 @@ std::string pattern_text(const Pattern& p) {
         p.tol.var_mp_pct);
     s += "  Power: " + opt_text(p.power_kw, "%.3f kW") + strprintf(", loss %.2f ohm", p.loss_ohms) +
          ", theoretical RMS " + opt_text(p.rms_mv_m, "%.2f mV/m") + "\n";
+    s +=
+        "  Licensed common-point current: " + opt_text(p.licensed_current_a, "%.3f A") +
+        ", monitor reference: " +
+        (p.monitor_reference ? strprintf("TWR %d", *p.monitor_reference) : std::string("by rule")) +
+        "\n";
     s += "  TWR  FIELD   PHASE   AZMTH   SPACE   MON RATIO  MON PHASE  HEIGHT\n";
     for (const StationTower& t : p.towers)
         s += strprintf("  %-3d %6.3f %7.1f %7.1f %7.1f   %9s  %9s  %s\n", t.n, t.fld, t.ph, t.az,
@@ -477,21 +506,25 @@ int station_show(const Args& a, std::FILE* out, std::FILE* err) {
     for (size_t i = 0; i < names.size(); ++i)
         if (!pick_pattern(*db, names[i], pats[i], err)) return kRefused;
     if (format == "json") {
-        nlohmann::json j = {{"call_sign", s.call_sign},
-                            {"freq_khz", opt_json(s.freq_khz)},
-                            {"location", s.location},
-                            {"notes", s.notes},
-                            {"meter_accuracy_pct", s.meter_accuracy_pct},
-                            {"read_only", db->read_only()},
-                            {"reading_sets", count},
-                            {"patterns", nlohmann::json::array()}};
+        nlohmann::json j = {
+            {"call_sign", s.call_sign},
+            {"freq_khz", opt_json(s.freq_khz)},
+            {"location", s.location},
+            {"notes", s.notes},
+            {"meter_accuracy_pct", s.meter_accuracy_pct},
+            {"monitor_accuracy",
+             {{"ratio_pct", s.monitor_ratio_acc_pct}, {"phase_deg", s.monitor_phase_acc_deg}}},
+            {"read_only", db->read_only()},
+            {"reading_sets", count},
+            {"patterns", nlohmann::json::array()}};
         for (const Pattern& p : pats) j["patterns"].push_back(pattern_json(p));
         return write_out(out, err, j.dump(2) + "\n");
     }
     std::string t = "Station " + s.call_sign + ", " + opt_text(s.freq_khz, "%.0f kHz") + "\n";
     if (!s.location.empty()) t += "Location: " + s.location + "\n";
     if (!s.notes.empty()) t += "Notes: " + s.notes + "\n";
-    t += strprintf("Meter accuracy: +-%.1f %%\n", s.meter_accuracy_pct);
+    t += strprintf("Meter accuracy: +-%.1f %%, monitor accuracy: +-%g %% / +-%g deg\n",
+                   s.meter_accuracy_pct, s.monitor_ratio_acc_pct, s.monitor_phase_acc_deg);
     t += strprintf("Reading sets: %lld%s\n", static_cast<long long>(count),
                    db->read_only() ? " (file read-only)" : "");
     for (const Pattern& p : pats) t += "\n" + pattern_text(p);
@@ -755,11 +788,20 @@ Command station_command() {
           height_option(),
           aug_option(),
           {"no-aug", "", "remove the pattern's augmentations (before any --aug)", false, {}},
-          meter_accuracy_option()},
+          meter_accuracy_option(),
+          monitor_accuracy_option(),
+          {"licensed-current", "AMPS|none", "the pattern's licensed common-point current", false,
+           [](const std::string& v) {
+               std::string why;
+               return v == "none" || parse_current(v, why) ? std::string() : why;
+           }},
+          monitor_reference_option()},
          {},
          out_less(station_set),
-         "--meter-accuracy is the station's: the field meter's +/- percent at which the\n"
-         "solver judges each new set.\n\n" +
+         "--meter-accuracy and --monitor-accuracy are the station's: the accuracies at\n"
+         "which the solver reads each new set's MP fields and antenna-monitor readings;\n"
+         "--licensed-current and --monitor-reference are the pattern's: what it reads the\n"
+         "set's common-point current and monitor readings against.\n\n" +
              std::string(kStatus)},
         {"show",
          "print the station file, all but the readings",
