@@ -274,5 +274,66 @@ TEST(StationCli, MeterAccuracyIsTheStationsAndJudgesEveryNewSet) {
     EXPECT_EQ(sqlite3_tool(f, "SELECT meter_accuracy_pct FROM station;"), "0.5\n");
 }
 
+// The monitor's accuracy (the station's), the licensed common-point current and the monitor
+// reference (the pattern's): set, shown, and what log add and log import solve each new set
+// with, its monitor readings and current read with its MP fields.
+TEST(StationCli, MonitorAccuracyLicensedCurrentAndReferenceJudgeTheWholeSet) {
+    TempDir dir;
+    std::string f = example_station(dir);
+    ASSERT_EQ(station({"set", f, "--monitor-accuracy", "1.5/0.25", "--licensed-current", "4.47",
+                       "--monitor-reference", "1"})
+                  .status,
+              0);
+    auto j = nlohmann::json::parse(station({"show", f, "--format", "json"}).out);
+    EXPECT_EQ(j["monitor_accuracy"]["ratio_pct"], 1.5);
+    EXPECT_EQ(j["monitor_accuracy"]["phase_deg"], 0.25);
+    EXPECT_EQ(j["patterns"][0]["licensed_current_a"], 4.47);
+    EXPECT_EQ(j["patterns"][0]["monitor_reference"], 1);
+    std::string text = station({"show", f}).out;
+    EXPECT_NE(text.find("monitor accuracy: +-1.5 % / +-0.25 deg"), std::string::npos) << text;
+    EXPECT_NE(text.find("Licensed common-point current: 4.470 A, monitor reference: TWR 1"),
+              std::string::npos)
+        << text;
+    auto solve_of = [&](const char* time) {
+        return nlohmann::json::parse(sqlite3_tool(
+            f, std::string("SELECT solve_json FROM reading_set WHERE time = '") + time + "';"));
+    };
+    // On the references and the licensed values: no change, from every kind of reading.
+    ASSERT_EQ(log({"add", f, "--time", "2026-02-01T08:00", "--mp", "1=8.20", "--mp", "2=4.30",
+                   "--mp", "3=4.10", "--monitor", "2=1.890/128.5", "--monitor", "3=1.000/-103.0",
+                   "--current", "4.47"})
+                  .status,
+              0);
+    nlohmann::json v = solve_of("2026-02-01T08:00");
+    EXPECT_EQ(v["verdict"], "no_change");
+    EXPECT_EQ(v["evidence"], nlohmann::json({"mp", "monitor", "common_point"}));
+    EXPECT_EQ(v["monitor_accuracy"]["phase_deg"], 0.25);
+    EXPECT_EQ(v["readings"], 8);
+    // Imported: the same path.
+    spit(dir / "r.csv",
+         "time,mp1,mp2,mp3,ratio2,phase2,ratio3,phase3,current\n"
+         "2026-02-02T08:00,8.20,4.30,4.10,1.890,128.5,1.000,-103.0,4.47\n");
+    ASSERT_EQ(log({"import", f, dir / "r.csv"}).status, 0);
+    EXPECT_EQ(solve_of("2026-02-02T08:00")["evidence"].size(), 3u);
+    // "none" takes the licensed current away; refusals change nothing.
+    ASSERT_EQ(station({"set", f, "--licensed-current", "none"}).status, 0);
+    j = nlohmann::json::parse(station({"show", f, "--format", "json"}).out);
+    EXPECT_TRUE(j["patterns"][0]["licensed_current_a"].is_null());
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--monitor-accuracy", "1"},
+                                         {"--monitor-accuracy", "0/0.5"},
+                                         {"--licensed-current", "0"},
+                                         {"--monitor-reference", "4"},
+                                         {"--monitor-reference", "x"}}) {
+        std::vector<std::string> a = {"set", f};
+        a.insert(a.end(), bad.begin(), bad.end());
+        CliRun r = station(a);
+        EXPECT_EQ(r.status, 2) << bad[0] << " " << bad[1];
+        EXPECT_NE(r.err.find(bad[0]), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(sqlite3_tool(f, "SELECT monitor_ratio_acc_pct, monitor_phase_acc_deg FROM station;"),
+              "1.5|0.25\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT monitor_reference FROM pattern;"), "1\n");
+}
+
 }  // namespace
 }  // namespace darock
