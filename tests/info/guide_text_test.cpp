@@ -26,6 +26,9 @@
 #include "shell/main_loop.h"
 #include "station/licence_view.h"
 #include "station/reading_form.h"
+#include "station/set_solve.h"
+#include "station/station_db.h"
+#include "station/station_pattern.h"
 #include "station/station_session.h"
 #include "support/harness.h"
 
@@ -36,7 +39,7 @@ using testing::Harness;
 
 std::vector<std::string> guide_rows() {
     std::vector<std::string> rows;
-    for (int r = 0; r < 339; ++r) rows.emplace_back(info::text[r]);
+    for (int r = 0; r < info::kGuideRows - 1; ++r) rows.emplace_back(info::text[r]);
     return rows;
 }
 
@@ -228,10 +231,12 @@ TEST(GuideText, WorkedExampleKeysGiveTheNumbersItShows) {
 // first word, are the program's rows 5, 6 (the table) and 15 (the verdict).
 TEST(GuideText, SolverScreenOfTheWorkedExampleIsWhatSShows) {
     auto rows = guide_rows();
+    // The worked example's rows, the last in the guide that start so (the S entry above it
+    // quotes verdicts of the example station too).
     auto guide_row = [&](const std::string& start) {
-        for (const auto& row : rows)
-            if (size_t at = row.find(start); at != std::string::npos && at < 10)
-                return rtrim(row.substr(at));
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            if (size_t at = it->find(start); at != std::string::npos && at < 10)
+                return rtrim(it->substr(at));
         return std::string();
     };
     const std::string head = guide_row("TOWER  FIELD DRIFT"), tower = guide_row("TWR 2  "),
@@ -252,6 +257,43 @@ TEST(GuideText, SolverScreenOfTheWorkedExampleIsWhatSShows) {
     EXPECT_EQ(shown[0], head);
     EXPECT_EQ(shown[1], tower);
     EXPECT_EQ(shown[2], verdict);
+}
+
+}  // namespace
+}  // namespace darock
+
+namespace darock {
+namespace {
+
+// The guide's worked example of S: the example station's last set, the MP fields alone
+// and the set read whole, give the verdicts the guide shows (its plus-minus as +-).
+TEST(GuideText, TheSolverExampleIsWhatTheSolverSaysOfTheExampleStationsLastSet) {
+    std::string bin = DAROCK_BINARY;
+    std::string path = bin.substr(0, bin.rfind('/') + 1) + "KDAR-example.darock";
+    StationDb::Status status{};
+    std::string why;
+    auto db = StationDb::open(path, status, why);
+    ASSERT_TRUE(db) << path << ": " << why;
+    Station s;
+    Pattern p;
+    std::vector<ReadingSet> sets;
+    ASSERT_TRUE(db->load_station(s));
+    ASSERT_TRUE(db->load_pattern("DAY", p));
+    ASSERT_TRUE(db->load_readings("DAY", "", "", sets));
+    ASSERT_FALSE(sets.empty());
+    const ReadingSet& last = sets.back();
+    EXPECT_EQ(last.time, "2026-12-30T08:00");
+    std::optional<SolveResult> whole = solve_set(p, last, s);
+    ASSERT_TRUE(whole);
+    SetObservations mp_only = set_observations(p, last, s);
+    for (auto& m : mp_only.monitor) m = {};
+    SolveResult alone = solve_verdict(state_of(p), mp_only);
+    auto rows = guide_rows();
+    for (const std::string& line : {verdict_line(alone, "+-"), verdict_line(*whole, "+-")}) {
+        bool found = false;
+        for (const auto& row : rows) found = found || rtrim(row) == "     " + line;
+        EXPECT_TRUE(found) << "the guide does not show: " << line;
+    }
 }
 
 }  // namespace
