@@ -214,36 +214,39 @@ void solver_cmd(App& app) {
     solver_cmd_with_set(app, nullptr);
 }
 
-void solver_cmd_with_set(App& app, const SetObservations* set) {
+namespace {
+
+// The refusals before any question: an incomplete tower, fewer than 2 towers, no complete
+// point. True when S may go on.
+bool solvable(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
     if (int t = first_incomplete_tower(st)) {
         test_twr(app, t);  // its message and pause on the message row
-        return;
-    }
-    if (st.towers < 2) {
-        con.clr_cmd_line();
-        con.beep();
-        con.message_pause(kSolverTowersMsg);
-        return;
+        return false;
     }
     bool any = false;
     for (int m = 1; m <= st.mps; ++m)
         if (st.mp_dat[m] == 0 && st.mp_fld[m] > 0.0) any = true;
-    if (!any) {
-        con.clr_cmd_line();
-        con.beep();
-        con.message_pause(kSolverNoMpMsg);
-        return;
-    }
-    // Esc at any question ends the dialogue with the accuracy and the readings as they were
-    // before it.
+    if (st.towers >= 2 && any) return true;
+    con.clr_cmd_line();
+    con.beep();
+    con.message_pause(st.towers < 2 ? kSolverTowersMsg : kSolverNoMpMsg);
+    return false;
+}
+
+// The meter accuracy and the readings on row 25. Esc at any question ends the dialogue
+// with the accuracy and the readings as they were before it (false).
+bool ask_readings(App& app, const SetObservations* set) {
+    Console& con = app.con;
+    ArrayState& st = app.st;
     const ArrayState before = st;
     auto abandon = [&] {
         st.meter_accuracy_pct = before.meter_accuracy_pct;
         std::copy(std::begin(before.reading), std::end(before.reading), st.reading);
         std::copy(std::begin(before.have_reading), std::end(before.have_reading), st.have_reading);
         con.clr_cmd_line();
+        return false;
     };
     double acc = st.meter_accuracy_pct;
     if (!(acc >= kMeterAccuracyMin && acc <= kMeterAccuracyMax)) acc = kDefaultMeterAccuracyPct;
@@ -252,7 +255,7 @@ void solver_cmd_with_set(App& app, const SetObservations* set) {
     if (!typed_acc) return abandon();
     st.meter_accuracy_pct = *typed_acc;
     // The readings of the run are offered again: Enter keeps the last one typed, or the
-    // reference field before any.
+    // set's, or the reference field before any.
     for (int m = 1; m <= st.mps; ++m) {
         if (st.mp_dat[m] != 0 || !(st.mp_fld[m] > 0.0)) {
             st.have_reading[m] = false;
@@ -268,19 +271,16 @@ void solver_cmd_with_set(App& app, const SetObservations* set) {
         st.reading[m] = *r;
         st.have_reading[m] = true;
     }
+    return true;
+}
 
-    // With a station open, the latest set's monitor readings and common-point current
-    // are read with the points.
-    SetObservations obs = set ? *set : SetObservations{};
-    obs.mp = readings_of(st);
-    obs.meter_accuracy_pct = st.meter_accuracy_pct;
-    SolveResult res = solve_verdict(st, obs);
+// The verdict on a screen of its own, like the sensitivity view: the analysis screen is
+// saved whole and put back whole; A applies the drift where it can.
+void show_verdict(App& app, const SolveResult& res) {
+    Console& con = app.con;
     bool can_apply =
         (res.verdict == Verdict::OneControl || res.verdict == Verdict::SeveralControls) &&
         !res.answer.towers.empty();
-
-    // A screen of its own, like the sensitivity view: the analysis screen is saved whole
-    // and put back whole.
     con.push_scrn();
     con.textattr(kNormal);
     con.clrscr();
@@ -314,6 +314,18 @@ void solver_cmd_with_set(App& app, const SetObservations* set) {
     }
     con.textattr(kNormal);
     con.pop_scrn();
+}
+
+}  // namespace
+
+void solver_cmd_with_set(App& app, const SetObservations* set) {
+    if (!solvable(app) || !ask_readings(app, set)) return;
+    // With a station open, the latest set's monitor readings and common-point current
+    // are read with the points.
+    SetObservations obs = set ? *set : SetObservations{};
+    obs.mp = readings_of(app.st);
+    obs.meter_accuracy_pct = app.st.meter_accuracy_pct;
+    show_verdict(app, solve_verdict(app.st, obs));
 }
 
 }  // namespace darock

@@ -247,6 +247,49 @@ TEST(SolverDialogue, AmbiguousShowsOneAnswerAndAnotherThatFitsAsWell) {
     EXPECT_EQ(screen[kSolverTableRow - 2], std::string(80, ' ')) << "no answer to show";
 }
 
+// With a station's latest set: its MP readings are what Enter keeps, and its monitor
+// readings are read with them. The example station's symmetric array, tower 2's phase
+// 3 degrees up: the MP fields alone cannot tell +3 from -3; with the set's monitor the
+// verdict names +3.
+TEST(SolverDialogue, TheLatestSetIsOfferedAndItsMonitorReadingsRead) {
+    Harness h;
+    h.st = make_array({{1.0, -128.5, 0, 0}, {1.89, 0.0, 285, 110}, {1.0, 128.5, 285, 220}},
+                      {5, 225, 350, 190, 245});
+    ArrayState moved = h.st;
+    moved.delta_ph[2] = 3.0;
+    SetObservations set;
+    for (int m = 1; m <= 5; ++m)
+        set.mp[m] = h.st.mp_fld[m] * indep_field(moved, h.st.mp_az[m], true) /
+                    indep_field(h.st, h.st.mp_az[m], false);
+    set.monitor[2] = {1.89, 131.5};
+    set.monitor[3] = {1.0, 257.0};
+    h.be.type("\r").then([&] { EXPECT_EQ(h.row(25), row80(prompt_for(1, *set.mp[1]))); });
+    for (int m = 1; m <= 5; ++m) h.be.type("\r");
+    std::vector<std::string> screen;
+    h.be.then([&] {
+        for (int y = 1; y <= 25; ++y) screen.push_back(h.row(y));
+    });
+    h.be.type("\x1b");
+    EXPECT_TRUE(h.run_routine([&](App& a) { solver_cmd_with_set(a, &set); }));
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(screen[kMessageRow - 1].substr(0, 33), "ONE CONTROL: TWR 2 PHASE +3.0 DEG");
+    EXPECT_EQ(screen[1], row80("EVIDENCE: MP, MONITOR  MONITOR REFERENCE TWR 1"));
+    for (int m = 1; m <= 5; ++m) EXPECT_NEAR(h.st.reading[m], *set.mp[m], 0.05) << m;
+    // Without the set's monitor: the mirror pair.
+    Harness alone;
+    alone.st = h.st;
+    alone.be.type("\r");
+    for (int m = 1; m <= 5; ++m) alone.be.type("\r");
+    screen.clear();
+    alone.be.then([&] {
+        for (int y = 1; y <= 25; ++y) screen.push_back(alone.row(y));
+    });
+    alone.be.type("\x1b");
+    EXPECT_TRUE(alone.run_routine(solver_cmd));
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(screen[kMessageRow - 1].substr(0, 10), "AMBIGUOUS:") << screen[kMessageRow - 1];
+}
+
 TEST(SolverDialogue, OneTowerOrNoCompletePointIsRefusedWithAMessage) {
     struct Case {
         std::string name;
