@@ -16,6 +16,7 @@
 #include "files/array_file.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
+#include "insight/solver_json.h"
 #include "model/number_text.h"
 #include "source/array_source.h"
 #include "station/logbook_csv.h"
@@ -579,7 +580,7 @@ int log_add(const Args& a, std::FILE* out, std::FILE* err) {
 nlohmann::json set_json(const ReadingSet& r) {
     using nlohmann::json;
     json v = json::parse(r.verdict_json, nullptr, false);
-    json solve = r.solve_json.empty() ? json(nullptr) : json::parse(r.solve_json, nullptr, false);
+    json solve = r.solve ? solve_json(*r.solve) : json(nullptr);
     return {{"time", r.time},
             {"pattern", r.pattern},
             {"verdict", r.verdict},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/array_state.h"
+#include "model/solve_result.h"
 
 namespace darock {
 
@@ -110,7 +111,9 @@ struct ReadingSet {
     std::string note;
     std::string verdict;       // "in_tolerance", "out_of_tolerance" or "at_variance"
     std::string verdict_json;  // the per-MP and per-tower verdicts, a JSON object
-    std::string solve_json;    // the solver's verdict for the MP readings; empty if none
+    // The solver's verdict of the set (its MP fields, monitor readings and current); none
+    // without an MP reading. The station file keeps it as JSON.
+    std::optional<SolveResult> solve;
 };
 
 }  // namespace darock

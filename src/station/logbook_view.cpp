@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "insight/solver_fit.h"
 #include "model/app.h"
 #include "station/station_session.h"
 
@@ -132,13 +133,7 @@ std::string reading_set_text(const ReadingSet& r) {
                 num(t["phase_deg"], "%.1f").c_str(), num(t["phase_dev_deg"], "%+.1f").c_str(),
                 t["verdict"].get<std::string>().c_str());
     }
-    if (!r.solve_json.empty()) {
-        nlohmann::json sv = nlohmann::json::parse(r.solve_json, nullptr, false);
-        if (sv.is_object() && sv.contains("text") && sv["text"].is_string())
-            s += "  Solver: " + sv["text"].get<std::string>() + "\n";
-        else if (sv.is_object() && sv.contains("verdict") && sv["verdict"].is_string())
-            s += "  Solver: " + sv["verdict"].get<std::string>() + "\n";
-    }
+    if (r.solve) s += "  Solver: " + verdict_line(*r.solve, "\u00B1") + "\n";
     return s;
 }
 

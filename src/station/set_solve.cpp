@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "insight/solver_json.h"
 #include "station/station_pattern.h"
 #include "station/station_session.h"
 
@@ -30,12 +29,6 @@ SetObservations set_observations(const Pattern& p, const ReadingSet& r, const St
 std::optional<SolveResult> solve_set(const Pattern& p, const ReadingSet& r, const Station& s) {
     if (r.mps.empty()) return std::nullopt;
     return solve_verdict(state_of(p), set_observations(p, r, s));
-}
-
-std::string solve_json_of(const Pattern& p, const ReadingSet& r, const Station& s) {
-    std::optional<SolveResult> res = solve_set(p, r, s);
-    // Its "text" is the verdict as the S command words it: the logbook shows it as stored.
-    return res ? solve_json(*res).dump() : std::string();
 }
 
 std::optional<SetObservations> latest_set_observations(StationSession& session) {

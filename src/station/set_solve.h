@@ -21,10 +21,6 @@ SetObservations set_observations(const Pattern& p, const ReadingSet& r, const St
 // none when the set holds no MP reading.
 std::optional<SolveResult> solve_set(const Pattern& p, const ReadingSet& r, const Station& s);
 
-// solve_set's verdict as the station file keeps it (the JSON of `darock solve --format
-// json`); empty when there is none.
-std::string solve_json_of(const Pattern& p, const ReadingSet& r, const Station& s);
-
 // The latest reading set of the session's pattern, as observations for the S command; none
 // when the pattern has no set yet (or the file cannot be read).
 std::optional<SetObservations> latest_set_observations(StationSession& session);

@@ -10,6 +10,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "insight/solver_json.h"
+
 namespace darock {
 
 namespace {
@@ -668,10 +670,10 @@ bool StationDb::insert_reading(ReadingSet& r, int64_t pattern_id) {
         .bind(4, r.note)
         .bind(5, r.verdict)
         .bind(6, r.verdict_json);
-    if (r.solve_json.empty())
+    if (!r.solve)
         s.bind(7, std::optional<double>());
     else
-        s.bind(7, r.solve_json);
+        s.bind(7, solve_json(*r.solve).dump());
     if (s.step() != SQLITE_DONE)
         return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed,
                     "cannot store the reading set");
@@ -765,7 +767,8 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
         r.note = s.text(4);
         r.verdict = s.text(5);
         r.verdict_json = s.text(6);
-        r.solve_json = s.text(7);
+        // A verdict the file holds in a form this darock cannot read is left out.
+        if (std::string j = s.text(7); !j.empty()) r.solve = solve_result_from_text(j);
         at.emplace(r.id, out.size());
         out.push_back(std::move(r));
     }

@@ -238,7 +238,7 @@ void fill_verdicts(const Pattern& p, ReadingSet& r, const Station& s) {
     SetVerdict v = judge(p, r);
     r.verdict = v.verdict;
     r.verdict_json = verdict_json(v);
-    r.solve_json = solve_json_of(p, r, s);
+    r.solve = solve_set(p, r, s);
 }
 
 

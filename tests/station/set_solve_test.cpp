@@ -40,7 +40,7 @@ TEST(SetSolve, TheExampleStationsDriftedSetsReadOneControlTowerTwoPhaseInTheLogb
         double dev = 0.0;
         for (const MonitorReading& w : r.towers)
             if (w.tower == 2 && w.phase) dev = *w.phase - 128.5;
-        std::optional<SolveResult> v = solve_result_from_text(r.solve_json);
+        const std::optional<SolveResult>& v = r.solve;
         ASSERT_TRUE(v) << r.time;
         // A drift of 2 monitor sigmas (0.5 degrees each) and more, read with the MP fields,
         // must show.
@@ -108,7 +108,7 @@ TEST(SetSolve, TheSetsMonitorAndCurrentAreReadAgainstTheLicenceAtTheStationsAccu
     EXPECT_TRUE(v->answer.propagation) << verdict_line(*v, "+-");
     EXPECT_TRUE(v->common_point);
     // Stored and read back, the verdict says the same.
-    std::optional<SolveResult> back = solve_result_from_text(solve_json_of(p, r, s));
+    std::optional<SolveResult> back = solve_result_from_json(solve_json(*v));
     ASSERT_TRUE(back);
     EXPECT_EQ(verdict_line(*back, "+-"), verdict_line(*v, "+-"));
     EXPECT_EQ(back->answer.propagation->pct, v->answer.propagation->pct);
@@ -137,7 +137,6 @@ TEST(SetSolve, TheSetsMonitorAndCurrentAreReadAgainstTheLicenceAtTheStationsAccu
     // No MP reading, no verdict.
     r.mps.clear();
     EXPECT_FALSE(solve_set(p, r, s));
-    EXPECT_EQ(solve_json_of(p, r, s), "");
 }
 
 }  // namespace
