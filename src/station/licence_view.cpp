@@ -1,6 +1,7 @@
 #include "station/licence_view.h"
 
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -92,6 +93,12 @@ void draw(Edit& e) {
     row(con, kLicenceTolRow,
         strprintf(" Tolerance: ratio +-%.1f %%, phase +-%.1f deg.  Meter accuracy +-%.1f %%.",
                   p.tol.ratio_pct, p.tol.phase_deg, st.meter_accuracy_pct));
+    row(con, kLicenceSolverRow,
+        strprintf(
+            " Common point %s.  Monitor reference %s, accuracy +-%g %% / +-%g deg.",
+            opt(p.licensed_current_a, "%.3f A").c_str(),
+            p.monitor_reference ? strprintf("TWR %d", *p.monitor_reference).c_str() : "by rule",
+            st.monitor_ratio_acc_pct, st.monitor_phase_acc_deg));
     row(con, kLicenceVarRow,
         strprintf(" At variance: beyond %.1f %%, %.1f deg; an MP above %.1f %% of its limit.",
                   p.tol.var_ratio_pct, p.tol.var_phase_deg, p.tol.var_mp_pct));
@@ -199,9 +206,42 @@ void edit_variance(Edit& e) {
     number(e, strprintf(kLicenceVarMpPrompt, t.var_mp_pct), t.var_mp_pct, 0, kMaxVarMpPct);
 }
 
+// The meter's accuracy, then the antenna monitor's (ratio, phase): what the solver reads
+// each new set's readings at.
 void edit_accuracy(Edit& e) {
-    double& acc = e.station.meter_accuracy_pct;
-    number(e, strprintf(kLicenceAccuracyPrompt, acc), acc, kMeterAccuracyMin, kMeterAccuracyMax);
+    Station& s = e.station;
+    double& acc = s.meter_accuracy_pct;
+    if (!number(e, strprintf(kLicenceAccuracyPrompt, acc), acc, kMeterAccuracyMin,
+                kMeterAccuracyMax) ||
+        !number(e, strprintf(kLicenceMonitorRatioAccPrompt, s.monitor_ratio_acc_pct),
+                s.monitor_ratio_acc_pct, kMonitorAccuracyMin, kMonitorRatioAccMax))
+        return;
+    number(e, strprintf(kLicenceMonitorPhaseAccPrompt, s.monitor_phase_acc_deg),
+           s.monitor_phase_acc_deg, kMonitorAccuracyMin, kMonitorPhaseAccMax);
+}
+
+// The licensed common-point current (- for none) and the monitor's reference tower (- for
+// the solver's rule: the lowest tower licensed at 1 / 0, else tower 1).
+void edit_current(Edit& e) {
+    Pattern& p = e.pattern;
+    if (!number(e, strprintf(kLicenceCurrentPrompt, opt(p.licensed_current_a, "%.3f").c_str()),
+                p.licensed_current_a, 0, 1e6, true, true))
+        return;
+    const int towers = static_cast<int>(p.towers.size());
+    for (;;) {
+        std::optional<double> ref;
+        if (p.monitor_reference) ref = *p.monitor_reference;
+        std::string keeps = p.monitor_reference ? std::to_string(*p.monitor_reference) : "-";
+        if (!number(e, strprintf(kLicenceReferencePrompt, keeps.c_str()), ref, 1, towers, false,
+                    true))
+            return;
+        if (ref && *ref != std::floor(*ref)) {
+            e.app.con.beep();
+            continue;
+        }
+        p.monitor_reference = ref ? std::optional<int>(static_cast<int>(*ref)) : std::nullopt;
+        return;
+    }
 }
 
 // Writes the copy after the question; false when the user said no or the write failed (the
@@ -263,7 +303,7 @@ void licence_view(App& app) {
             continue;
         }
         char c = static_cast<char>(std::toupper(k));
-        if (c != 'M' && c != 'T' && c != 'L' && c != 'V' && c != 'A' && c != 'S') {
+        if (c != 'M' && c != 'T' && c != 'L' && c != 'V' && c != 'A' && c != 'C' && c != 'S') {
             con.beep();
             continue;
         }
@@ -288,6 +328,9 @@ void licence_view(App& app) {
                 break;
             case 'A':
                 edit_accuracy(e);
+                break;
+            case 'C':
+                edit_current(e);
                 break;
             default:
                 if (!e.changed) {

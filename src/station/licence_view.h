@@ -8,7 +8,7 @@ namespace darock {
 struct App;
 
 inline constexpr const char* kLicenceMenu =
-    "EDIT: <M>P <T>OWER TO<L>ERANCE <V>ARIANCE METER <A>CCURACY <S>AVE <Esc> < >";
+    "EDIT: <M>P <T>OWER TO<L>ERANCE <V>ARIANCE <A>CCURACY <C>URRENT <S>AVE <Esc> < >";
 inline constexpr const char* kLicenceMpPrompt = "MP # (1 to %d):";
 inline constexpr const char* kLicenceTowerPrompt = "TWR # (1 to %d):";
 inline constexpr const char* kLicenceLimitPrompt =
@@ -28,6 +28,14 @@ inline constexpr const char* kLicenceVarPhasePrompt =
 inline constexpr const char* kLicenceVarMpPrompt =
     "AT VARIANCE: MP ABOVE %% OF ITS LIMIT (Enter keeps %.1f):";
 inline constexpr const char* kLicenceAccuracyPrompt = "METER ACCURACY +- %% (Enter keeps %.1f):";
+inline constexpr const char* kLicenceMonitorRatioAccPrompt =
+    "MONITOR ACCURACY RATIO +- %% (Enter keeps %.2f):";
+inline constexpr const char* kLicenceMonitorPhaseAccPrompt =
+    "MONITOR ACCURACY PHASE +- DEG (Enter keeps %.2f):";
+inline constexpr const char* kLicenceCurrentPrompt =
+    "LICENSED COMMON-POINT CURRENT A (Enter keeps %s, - for none):";
+inline constexpr const char* kLicenceReferencePrompt =
+    "MONITOR REFERENCE TWR # (Enter keeps %s, - for the rule):";
 inline constexpr const char* kLicenceSaveQuestion = "SAVE THE LICENCE DATA? <Y>es or <N>o? < >";
 inline constexpr const char* kLicenceDiscardQuestion =
     "DISCARD THE CHANGES TO THE LICENCE DATA? <Y>es or <N>o? < >";
@@ -44,8 +52,9 @@ inline constexpr double kMaxVarMpPct = 1000.0;                             // fr
 inline constexpr int kMaxDescription = 30;  // what row 25 holds after its prompt
 
 // Rows of the screen; row 15 is kept free for the unsaved-changes warning.
-inline constexpr int kLicenceMpHead = 3, kLicenceMpRow0 = 4, kLicenceTowerHead = 16,
-                     kLicenceTowerRow0 = 17, kLicenceTolRow = 23, kLicenceVarRow = 24;
+inline constexpr int kLicenceMpHead = 3, kLicenceMpRow0 = 4, kLicenceSolverRow = 14,
+                     kLicenceTowerHead = 16, kLicenceTowerRow0 = 17, kLicenceTolRow = 23,
+                     kLicenceVarRow = 24;
 
 void licence_view(App& app);
 

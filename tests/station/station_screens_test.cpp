@@ -323,7 +323,13 @@ TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
     h.be.type("v");
     entries(h.be, {"", "12", "130"});
     h.be.type("a");
-    entries(h.be, {"30", "0.05", "3"});  // outside 0.1 to 25: beeps
+    // The meter: outside 0.1 to 25 beeps; then the monitor's ratio and phase accuracy (30 %
+    // beeps too).
+    entries(h.be, {"30", "0.05", "3", "30", "1.5", "0.25"});
+    h.be.type("c");
+    entries(h.be, {"0", "4.47", "1.5", "9", "2"});  // 0 A, tower 1.5 and tower 9 beep
+    std::string solver_row;
+    h.be.then([&] { solver_row = h.row(kLicenceSolverRow); });
     // An entry abandoned with Esc changes nothing: MP 3 stays without a limit.
     h.be.type("m");
     entries(h.be, {"3"});
@@ -341,8 +347,13 @@ TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
     h.be.reset_bells();
     ASSERT_TRUE(h.run_routine(licence_view));
     EXPECT_TRUE(h.be.script_done());
-    // 0 and -2 (a limit is above 0), 200 deg, 30 % and 0.05 %, and the save question.
-    EXPECT_EQ(h.be.bells(), 6);
+    // 0 and -2 (a limit is above 0), 200 deg, 30 % and 0.05 %, 30 %, 0 A, 1.5 and 9, and
+    // the save question.
+    EXPECT_EQ(h.be.bells(), 10);
+    EXPECT_NE(solver_row.find("Common point 4.470 A.  Monitor reference TWR 2, accuracy "
+                              "+-1.5 % / +-0.25 deg."),
+              std::string::npos)
+        << solver_row;
     EXPECT_EQ(warn, "!!! UNSAVED CHANGES !!!|                       ");
     EXPECT_NE(mp1.find("10.25  Water tower"), std::string::npos) << mp1;
     EXPECT_EQ(question.substr(0, 41), kLicenceSaveQuestion);
@@ -355,7 +366,12 @@ TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
                            "SELECT tol_ratio_pct, tol_phase_deg, var_ratio_pct, var_phase_deg, "
                            "var_mp_pct FROM pattern;"),
               "4.0|2.0|15.0|12.0|130.0\n");
-    EXPECT_EQ(sqlite3_tool(f, "SELECT meter_accuracy_pct FROM station;"), "3.0\n");
+    EXPECT_EQ(sqlite3_tool(f,
+                           "SELECT meter_accuracy_pct, monitor_ratio_acc_pct, "
+                           "monitor_phase_acc_deg FROM station;"),
+              "3.0|1.5|0.25\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT licensed_current_a, monitor_reference FROM pattern;"),
+              "4.47|2\n");
     // The session has what the file has: the next set is judged against it.
     EXPECT_EQ(h.session->pattern.mps[0].limit, 10.25);
     EXPECT_EQ(h.session->station.meter_accuracy_pct, 3.0);
@@ -428,7 +444,7 @@ TEST(StationScreens, LicenceSaveWhileAnotherProgramWritesKeepsTheEdits) {
     std::vector<std::string> rows25;
     h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
     h.be.type("a");
-    entries(h.be, {"4.5"});
+    entries(h.be, {"4.5", "", ""});
     h.be.type("sy");  // refused while the other holds the lock
     std::string mp_row;
     h.be.then([&] {
