@@ -126,7 +126,10 @@ struct TerminalBackend::Impl : TermEventSource {
     bool shown_valid = false;
     Screen model;  // the last model handed to present
     std::deque<uint8_t> queue;
+    // Colour pairs made so far, by foreground and background (0 to 7); bright_pairs
+    // has the background 8 to 15 of the same index plus 8.
     short pairs[16][8] = {};
+    short bright_pairs[16][8] = {};
     short next_pair = 1;
     std::array<char32_t, 256> glyphs{};  // what each byte is drawn as in this locale
     std::optional<KeyDecoder> decoder;
@@ -138,6 +141,8 @@ struct TerminalBackend::Impl : TermEventSource {
     bool take_key(bool block);
     void redraw_if_resumed();
     attr_t curses_attr(uint8_t attr, short* pair);
+    // The pair of these colours in `table`, made on first use; 0 when none is left.
+    short pair_for(short (&table)[16][8], int fg, int bg);
     void draw(const Screen& s);
     void check_size();
 };
@@ -219,6 +224,15 @@ void TerminalBackend::Impl::check_size() {
     too_small = small;
 }
 
+short TerminalBackend::Impl::pair_for(short (&table)[16][8], int fg, int bg) {
+    short& p = table[fg & 15][bg & 7];
+    if (p == 0 && next_pair < COLOR_PAIRS) {
+        p = next_pair++;
+        init_pair(p, static_cast<short>(fg), static_cast<short>(bg));
+    }
+    return p;
+}
+
 attr_t TerminalBackend::Impl::curses_attr(uint8_t attr, short* pair) {
     TermLook look = term_look(attr, colours, can_blink);
     attr_t a = A_NORMAL;
@@ -230,22 +244,11 @@ attr_t TerminalBackend::Impl::curses_attr(uint8_t attr, short* pair) {
     // Light grey on black is curses' own pair 0. Ending an update on pair 0 spares the
     // reset to it that ncurses sends after every refresh left on another pair.
     if (colours > 0 && !(look.fg == COLOR_WHITE && look.bg == COLOR_BLACK)) {
-        short& p = pairs[look.fg & 15][look.bg & 7];
-        if (p == 0 && next_pair < COLOR_PAIRS) {
-            p = next_pair++;
-            init_pair(p, static_cast<short>(look.fg), static_cast<short>(look.bg & 7));
-        }
-        // With 16 colours the blink-as-bright-background needs bg 8 to 15.
-        if (look.bg >= 8 && p != 0) {
-            static short bright_pairs[16][8] = {};
-            short& bp = bright_pairs[look.fg & 15][look.bg & 7];
-            if (bp == 0 && next_pair < COLOR_PAIRS) {
-                bp = next_pair++;
-                init_pair(bp, static_cast<short>(look.fg), static_cast<short>(look.bg));
-            }
-            if (bp != 0) p = bp;
-        }
-        *pair = p;
+        // With 16 colours a blink shown as a bright background needs bg 8 to 15: those
+        // pairs have a table of their own, and a terminal out of pairs shows the normal
+        // background instead.
+        if (look.bg >= 8) *pair = pair_for(bright_pairs, look.fg, look.bg);
+        if (*pair == 0) *pair = pair_for(pairs, look.fg, look.bg & 7);
     }
     return a;
 }
