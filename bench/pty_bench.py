@@ -319,8 +319,12 @@ def lower_bound(before, after, cursor_before, cursor_after, bell):
 
 
 class TmuxRun:
+    runs = 0
+
     def __init__(self, argv, cwd, log):
-        self.sock = "darock-bench-%d" % os.getpid()
+        # A server of its own each time: the last one may still be ending.
+        TmuxRun.runs += 1
+        self.sock = "darock-bench-%d-%d" % (os.getpid(), TmuxRun.runs)
         self.t(["-f", "/dev/null", "new-session", "-d", "-x", str(COLS), "-y", str(ROWS),
                 "-c", cwd, "env", "TERM=" + TERM] + argv)
         self.log = log

@@ -124,7 +124,8 @@ struct TerminalBackend::Impl : TermEventSource {
     bool force_redraw = true;
     Screen shown;  // what the terminal shows now
     bool shown_valid = false;
-    Screen model;  // the last model handed to present
+    int cursor_x = 0, cursor_y = 0;  // where the last refresh left the cursor (1-based)
+    Screen model;                    // the last model handed to present
     std::deque<uint8_t> queue;
     // Colour pairs made so far, by foreground and background (0 to 7); bright_pairs
     // has the background 8 to 15 of the same index plus 8.
@@ -173,6 +174,9 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
         impl_->colours = COLORS >= 16 ? 16 : 8;
     }
     impl_->can_blink = !cap("blink").empty();
+    // Every refresh is drawn whole: curses would otherwise look for typed-ahead keys
+    // twice a refresh and leave the rest of the update for later when one is there.
+    typeahead(-1);
 
     // Until the screen has once been left and entered again, ncurses flushes its output
     // after every cursor jump, so one refresh became a write per changed run. Doing that
@@ -254,6 +258,7 @@ attr_t TerminalBackend::Impl::curses_attr(uint8_t attr, short* pair) {
 }
 
 void TerminalBackend::Impl::draw(const Screen& s) {
+    bool changed = force_redraw;
     if (force_redraw) {
         clearok(curscr, TRUE);
         shown_valid = false;
@@ -270,10 +275,15 @@ void TerminalBackend::Impl::draw(const Screen& s) {
             setcchar(&cc, wc, a, pair, nullptr);
             mvadd_wch(y - 1, x - 1, &cc);
             shown.at(x, y) = c;
+            changed = true;
         }
     }
     shown_valid = true;
-    move(s.wherey() - 1, s.wherex() - 1);
+    // The same screen with the cursor where it was: the terminal has nothing to learn.
+    if (!changed && s.wherex() == cursor_x && s.wherey() == cursor_y) return;
+    cursor_x = s.wherex();
+    cursor_y = s.wherey();
+    move(cursor_y - 1, cursor_x - 1);
     TerminalWriteGuard guard;
     refresh();
 }
@@ -303,6 +313,8 @@ std::optional<TermEvent> TerminalBackend::Impl::next(bool block) {
         }
         if (c == KEY_RESIZE) {
             check_size();
+            // Curses has redrawn its screens for the new size: all of it goes out again.
+            force_redraw = true;
             if (!too_small) draw(model);
             continue;
         }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -406,6 +407,33 @@ TEST_P(EndingSignalE2E, EndsDarockByTheSignalItself) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalE2E,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Each step of increment mode rings the terminal's bell once, when the step is done, and the
+// changed cells go out as well: what the program wrote to the terminal, as tmux saw it.
+TEST(TerminalE2E, IncrementStepRingsTheBellOnce) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    write_site(dir);
+    Tmux t(80, 25, {DAROCK_BINARY, "site.dat"}, dir.path.string(),
+           {"TERM=xterm-256color", "LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(t.wait_row(25, kMain));
+    t.type("i");
+    ASSERT_TRUE(t.wait_row(25, kIncr));
+    t.type("f");
+    stable_screen(t);
+    const std::string log = dir / "pane.bytes";
+    run_command(t.tmux_args({"pipe-pane", "-o", "cat >> '" + log + "'"}));
+    const char* shows[] = {"   1.010", "   1.020"};
+    for (const char* value : shows) {
+        const size_t before = slurp(log).size();
+        send_bytes(t, {0x1b, '[', 'A'});
+        ASSERT_TRUE(wait_cell(t, 7, tower_col(1), value)) << value;
+        stable_screen(t);
+        const std::string sent = slurp(log).substr(before);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1) << value;
+        EXPECT_GT(sent.size(), 1u) << value;  // the changed cells went out too
+    }
+}
 
 // A terminal of 256 colours without blink shows a blinking cell with a bright background
 // and underlined. The cells with the same colours that do not blink keep their normal
