@@ -463,7 +463,7 @@ def main():
         finally:
             p.kill()
         rows.append(("Key to screen, one increment step", "%.0f us" % (t_dar_key * 1e6),
-                     "%.0f us (key echo)" % (t_echo * 1e6), t_dar_key / t_echo, 2.0))
+                     "%.0f us (key echo)" % (t_echo * 1e6), t_dar_key / t_echo, 1.7))
         rows.append(("CPU while idle %d s at the main prompt" % idle_s,
                      "%d ticks" % idle_ticks, "0 ticks", None, 0))
 
