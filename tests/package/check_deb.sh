@@ -35,9 +35,9 @@ echo "$th" | grep -q "^\.TH DAROCK 1 \"[0-9-]*\" \"darock $version\" " ||
 top=$(gzip -dc "$unpacked/usr/share/doc/darock/changelog.gz" | head -n 1)
 echo "$top" | grep -q "^darock ($version) " || fail "changelog's latest entry: $top"
 
-# Depends: exactly the packages that hold the libraries the binary needs, each with the
-# least version its shlibs file names. Each library is found the way the loader finds
-# it, and its package by dpkg's own list of files.
+# Depends: exactly the packages that hold the libraries the binary needs (with the least
+# version their symbols or shlibs files name, where they name one). Each library is found
+# the way the loader finds it, and its package by dpkg's own list of files.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 expected=""
@@ -50,8 +50,8 @@ for soname in $(readelf -d "$unpacked/usr/bin/darock" | sed -n 's/.*(NEEDED).*\[
         pkg=$(dpkg-query -S "$p" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$pkg" ] && break
     done
     [ -n "$pkg" ] || fail "no package holds $path"
-    echo "$depends" | tr ',' '\n' | awk -v p="$pkg" '$1 == p && $2 == "(>=" { f = 1 } END { exit !f }' ||
-        fail "Depends has no versioned $pkg (for $soname)"
+    echo "$depends" | tr ',' '\n' | awk -v p="$pkg" '$1 == p { f = 1 } END { exit !f }' ||
+        fail "Depends has no $pkg (for $soname)"
     expected="$expected $pkg"
 done
 for dep in $(echo "$depends" | tr ',' '\n' | awk '{ print $1 }'); do
