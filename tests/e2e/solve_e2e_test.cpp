@@ -77,6 +77,30 @@ TEST_F(SolveE2E, TextAndJsonOfTheWorkedExample) {
     EXPECT_EQ(nlohmann::json::parse(r.out)["verdict"], "no_change");
 }
 
+// The example station the build makes: its last set read whole from a shell, the monitor
+// readings with the MP fields, and the same MP fields alone.
+TEST_F(SolveE2E, TheExampleStationsLastSetWithItsMonitorReadings) {
+    std::string bin = DAROCK_BINARY;
+    fs::copy_file(bin.substr(0, bin.rfind('/') + 1) + "KDAR-example.darock", dir / "K.darock");
+    CommandResult r = solve("K.darock --set latest --format json");
+    ASSERT_EQ(r.status, 0) << err();
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["text"],
+              "ONE CONTROL: TWR 2 PHASE +1.7 DEG \u00B10.1 DRIFTED - CORRECT BY -1.7 DEG");
+    EXPECT_EQ(j["evidence"], nlohmann::json({"mp", "monitor"}));
+    r = solve(
+        "K.darock --reading 1=8.43 --reading 2=4.90 --reading 3=4.72 --reading 4=12.60 "
+        "--reading 5=6.33");
+    EXPECT_EQ(r.status, 0) << err();
+    EXPECT_NE(r.out.find("VERDICT: AMBIGUOUS: 2 ANSWERS FIT AS WELL - TWR 2 PHASE - READ THE "
+                         "ANTENNA MONITOR"),
+              std::string::npos)
+        << r.out;
+    r = solve("K.darock --set 2026-12-31T08:00");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(err().find("has no reading set 2026-12-31T08:00"), std::string::npos) << err();
+}
+
 TEST_F(SolveE2E, RefusedFileAndUsageErrors) {
     CommandResult r = solve("bad.dat --reading 1=10");
     EXPECT_EQ(r.status, 1);

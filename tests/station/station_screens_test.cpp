@@ -551,3 +551,33 @@ TEST(StationScreens, AClearedArrayIsNotOfferedToThePattern) {
 
 }  // namespace
 }  // namespace darock
+
+namespace darock {
+namespace {
+
+// S with the example station open: the latest set's readings are what Enter keeps, and its
+// monitor readings are read with them: tower 2's phase, not the mirror pair.
+TEST(StationScreens, SolveOffersTheLatestSetAndReadsItsMonitor) {
+    TempDir dir;
+    std::string bin = DAROCK_BINARY;
+    std::string f = dir / "K.darock";
+    testing::spit(f, testing::slurp(bin.substr(0, bin.rfind('/') + 1) + "KDAR-example.darock"));
+    StationHarness h;
+    std::string mp1_prompt, verdict, evidence;
+    h.be.type("s\r").then([&] { mp1_prompt = h.row(25); });
+    for (int m = 1; m <= 5; ++m) h.be.type("\r");
+    h.be.then([&] {
+        verdict = h.row(kMessageRow);
+        evidence = h.row(2);
+    });
+    try {
+        darock_main(h.app, f.c_str());
+    } catch (const ScriptEnd&) {
+    }
+    EXPECT_EQ(mp1_prompt.substr(0, 35), "MP # 1 READING (Enter keeps 8.4):  ");
+    EXPECT_EQ(verdict.substr(0, 33), "ONE CONTROL: TWR 2 PHASE +1.7 DEG") << verdict;
+    EXPECT_EQ(evidence.substr(0, 46), "EVIDENCE: MP, MONITOR  MONITOR REFERENCE TWR 1");
+}
+
+}  // namespace
+}  // namespace darock
