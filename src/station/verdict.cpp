@@ -241,5 +241,4 @@ void fill_verdicts(const Pattern& p, ReadingSet& r, const Station& s) {
     r.solve = solve_set(p, r, s);
 }
 
-
 }  // namespace darock
