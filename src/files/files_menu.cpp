@@ -141,7 +141,6 @@ void redraw_array(App& app) {
 
 bool load_from_path(App& app, const char* name) {
     Console& con = app.con;
-    ArrayState& st = app.st;
     std::string path = name ? name : "";
     ArrayFileRead r = read_array_file(path);
     if (r.status == ArrayFileRead::kCannotOpen) {
@@ -152,17 +151,23 @@ bool load_from_path(App& app, const char* name) {
         refuse(con, kNotValidMsg);
         return false;
     }
+    show_loaded(app, path, r.data);
+    return true;
+}
+
+void show_loaded(App& app, const std::string& path, const ArrayFileData& data) {
+    Console& con = app.con;
+    ArrayState& st = app.st;
     set_fname(st, path);
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(st.fname);
     con.clr_cmd_line();
     con.printf(kLoadingMsg, st.fname);
-    apply_array_file(st, r.data);
+    apply_array_file(st, data);
     st.changed = false;
     redraw_loaded(app);
     con.beep();
     con.clr_cmd_line();
-    return true;
 }
 
 bool load_data(App& app) {
