@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
 #include "files/array_file.h"

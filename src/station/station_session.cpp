@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
 #include "files/files_menu.h"
