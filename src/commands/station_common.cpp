@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "console/console.h"
-#include "model/number_text.h"
+#include "console/number_text.h"
 #include "source/array_source.h"
 
 namespace darock::station_cmd {

@@ -7,7 +7,7 @@
 
 #include "commands/station_common.h"
 #include "console/console.h"
-#include "model/number_text.h"
+#include "console/number_text.h"
 #include "station/station_db.h"
 
 namespace darock::station_cmd {

@@ -7,6 +7,7 @@
 #include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
 #include "files/screen_dump.h"
@@ -29,9 +30,7 @@ void set_fname(ArrayState& st, const std::string& name) {
 }
 
 void refuse(Console& con, const char* message) {
-    con.beep();
-    con.clr_cmd_line();
-    con.message_pause(message);
+    error_pause(con, message);
 }
 
 // A loaded value in its tower cell: "  %6.3f" or "  %6.1f", ending at column 11t+11. Values

@@ -7,6 +7,7 @@
 #include "analysis/increment.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "entry/mp_entry.h"
 #include "entry/tower_entry.h"
 #include "files/files_menu.h"
@@ -27,15 +28,9 @@ namespace {
 // A question answered with one key, echoed between its brackets; true for Y or y. The
 // unsaved-changes warning stands above it while it waits.
 bool confirm(App& app, const char* question) {
-    Console& con = app.con;
-    con.clr_cmd_line();
-    con.beep();
-    con.rev_printf(question);
-    con.puts("\b\b");
-    show_unsaved(app);
-    uint8_t key = con.getche();
+    YesNo a = yes_or_no(app.con, question, [&app] { show_unsaved(app); });
     if (app.st.changed) clear_unsaved(app);
-    return std::toupper(key) == 'Y';
+    return a == YesNo::kYes;
 }
 
 // Esc leaves the location as it was; Enter takes what was typed, letters of code page 437
@@ -92,11 +87,7 @@ std::unique_ptr<StationSession> open_start_file(App& app, const char* path) {
     ArraySource src;
     std::string why;
     if (load_array_source(path, req, src, why) != SourceStatus::kLoaded) {
-        std::string text = "!!! " + why + " !!!";
-        if (text.size() > 79) text = text.substr(0, 75) + " !!!";
-        con.beep();
-        con.clr_cmd_line();
-        con.message_pause(text);
+        error_pause(con, "!!! " + why + " !!!");
         return nullptr;
     }
     if (src.station) return open_station(app, std::move(src.db), src.pattern);
