@@ -40,14 +40,9 @@ inline constexpr double kReadingMin = 0.1, kReadingMax = 9999.9;
 // Today's reading at each monitoring point 1 to kMaxMps (mV/m), where one was taken.
 using MpReadings = std::array<std::optional<double>, kMaxMps + 1>;
 
-inline constexpr double kDefaultMeterAccuracyPct = 2.0;
-// Meter accuracies accepted, in percent.
-inline constexpr double kMeterAccuracyMin = 0.1, kMeterAccuracyMax = 25.0;
 // The antenna monitor's accuracy (ratio percent, phase degrees) and the common-point
-// ammeter's (percent) where the station or the command line gives none.
-inline constexpr double kDefaultMonitorRatioAccPct = 1.0, kDefaultMonitorPhaseAccDeg = 0.5;
-inline constexpr double kDefaultCurrentAccPct = 2.0;
-// Monitor and ammeter accuracies accepted: percent, degrees.
+// ammeter's (percent) where the station or the command line gives none are in
+// model/solve_result.h. Monitor and ammeter accuracies accepted: percent, degrees.
 inline constexpr double kMonitorAccuracyMin = 0.01, kMonitorRatioAccMax = 25.0;
 inline constexpr double kMonitorPhaseAccMax = 10.0;
 // A setting farther than this from the reference is not a drift but a fault: the

@@ -10,6 +10,11 @@
 
 namespace darock {
 
+// The antenna monitor's accuracy (ratio percent, phase degrees) and the common-point
+// ammeter's (percent) where the station or the command line gives none.
+inline constexpr double kDefaultMonitorRatioAccPct = 1.0, kDefaultMonitorPhaseAccDeg = 0.5;
+inline constexpr double kDefaultCurrentAccPct = 2.0;
+
 enum class Verdict { NoChange, OneControl, SeveralControls, Ambiguous, NotArrayAlone };
 
 // Why a verdict is AMBIGUOUS.

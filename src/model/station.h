@@ -81,11 +81,12 @@ struct Station {
     std::string location;
     std::string notes;
     // The field meter's accuracy (+/- percent) at which the solver judges each new set's MP
-    // readings; the solver's 2 % until the station says otherwise.
-    double meter_accuracy_pct = 2.0;
+    // readings.
+    double meter_accuracy_pct = kDefaultMeterAccuracyPct;
     // The antenna monitor's accuracy (+/- ratio percent, +/- phase degrees) at which the solver
     // reads each set's monitor readings.
-    double monitor_ratio_acc_pct = 1.0, monitor_phase_acc_deg = 0.5;
+    double monitor_ratio_acc_pct = kDefaultMonitorRatioAccPct;
+    double monitor_phase_acc_deg = kDefaultMonitorPhaseAccDeg;
 };
 
 // A tower's antenna-monitor reading; either value may be missing.
