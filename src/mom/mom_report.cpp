@@ -8,8 +8,8 @@
 namespace darock::mom {
 
 const char* const kAssumptions =
-    "Assumes perfect ground, thin straight wires (each tower as its equivalent radius)\n"
-    "and a base feed; does not model tower lighting chokes, base networks or ground loss.";
+    "Assumes perfect ground, thin straight wires (a tower as its equivalent radius)\n"
+    "and a base feed; not modelled: tower lighting chokes, base networks, ground loss";
 
 namespace {
 
@@ -36,8 +36,7 @@ nlohmann::json rx(Complex z) {
 }
 
 std::string sample_words(const ModelResult& r) {
-    return r.loop ? f("a sampling loop %g degrees above each base", r.loop_deg)
-                  : std::string("base-current sampling");
+    return r.loop ? f("loops %g deg up", r.loop_deg) : std::string("base current");
 }
 
 }  // namespace
@@ -50,22 +49,22 @@ std::string ohms_text(Complex z) {
 std::vector<std::string> text_report(const ModelResult& r, const ReportHead& head) {
     std::vector<std::string> out;
     out.push_back("MOMENT-METHOD MODEL (nec2c): " + head.what);
-    out.push_back(f("%.1f kHz (wavelength %.2f m), %g kW%s, %s against tower %d", r.freq_khz,
+    out.push_back(f("%.1f kHz, wavelength %.2f m, %g kW%s; %s, against tower %d", r.freq_khz,
                     r.wavelength_m, r.power_kw, head.power_assumed ? " (assumed)" : "",
                     sample_words(r).c_str(), r.monitor_ref));
     out.push_back("");
-    out.push_back(
-        "Twr Seg  Open self, ohm   Drive, ohm        Base current A   Power kW"
-        "  Monitor");
+    out.push_back(f("%42s%-14s %8s %-13s", "", "  Base current", "Power", " Monitor"));
+    out.push_back(f("%-3s %3s  %-16s %-16s%7s %6s %8s %6s %6s", "Twr", "Seg", "Open self, ohm",
+                    "Drive, ohm", "A", "deg", "kW", "ratio", "deg"));
     for (const TowerResult& t : r.towers)
-        out.push_back(f("%3d %3d  %-16s %-16s %7.3f %7.1f  %8.3f  %6.3f %6.1f", t.n, t.segments,
+        out.push_back(f("%3d %3d  %-16s %-16s%7.2f %6.1f %8.3f %6.3f %6.1f", t.n, t.segments,
                         ohms_text(t.open_self).c_str(), ohms_text(t.drive).c_str(),
                         std::abs(t.base_current), clean(deg(t.base_current), 0.1),
                         clean(t.power_kw, 0.001), t.monitor_ratio,
                         clean(t.monitor_phase_deg, 0.1)));
     double sum = 0.0;
     for (const TowerResult& t : r.towers) sum += t.power_kw;
-    out.push_back(f("%60s%8.3f", "total ", clean(sum, 0.001)));
+    out.push_back(f("%56s %8.3f", "total", clean(sum, 0.001)));
 
     out.push_back("");
     out.push_back("Impedance matrix Z = inverse of Y, ohm (open-circuit base impedances)");
