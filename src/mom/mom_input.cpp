@@ -1,5 +1,7 @@
 #include "mom/mom_input.h"
 
+#include <cmath>
+
 namespace darock::mom {
 
 namespace {
@@ -131,6 +133,20 @@ InputResult model_input(const ArrayState& st, const ModelAsk& ask) {
     common(r, ask);
     r.ok = true;
     return r;
+}
+
+}  // namespace darock::mom
+
+namespace darock::mom {
+
+void monitor_values_from_model(Pattern& p, const ModelResult& r) {
+    for (StationTower& t : p.towers)
+        for (const TowerResult& m : r.towers)
+            if (m.n == t.n) {
+                t.monitor_ratio = std::round(m.monitor_ratio * 1000.0) / 1000.0;
+                double ph = std::round(m.monitor_phase_deg * 10.0) / 10.0;
+                t.monitor_phase = ph == 0.0 ? 0.0 : ph;  // no -0.0
+            }
 }
 
 }  // namespace darock::mom
