@@ -52,6 +52,10 @@ std::vector<std::string> text_report(const ModelResult& r, const ReportHead& hea
     out.push_back(f("%.1f kHz, wavelength %.2f m, %g kW%s; %s, against tower %d", r.freq_khz,
                     r.wavelength_m, r.power_kw, head.power_assumed ? " (assumed)" : "",
                     sample_words(r).c_str(), r.monitor_ref));
+    std::string a = kAssumptions;
+    size_t nl = a.find('\n');
+    out.push_back(a.substr(0, nl));
+    out.push_back(a.substr(nl + 1));
     out.push_back("");
     out.push_back(f("%42s%-14s %8s %-13s", "", "  Base current", "Power", " Monitor"));
     out.push_back(f("%-3s %3s  %-16s %-16s%7s %6s %8s %6s %6s", "Twr", "Seg", "Open self, ohm",
@@ -136,11 +140,6 @@ std::vector<std::string> text_report(const ModelResult& r, const ReportHead& hea
           r.pattern_max_diff_db));
     out.push_back(
         f("  (largest at %g deg) wherever the theoretical is above -20 dB.", r.pattern_at_deg));
-    out.push_back("");
-    std::string a = kAssumptions;
-    size_t nl = a.find('\n');
-    out.push_back(a.substr(0, nl));
-    out.push_back(a.substr(nl + 1));
     return out;
 }
 
