@@ -150,3 +150,57 @@ void monitor_values_from_model(Pattern& p, const ModelResult& r) {
 }
 
 }  // namespace darock::mom
+
+namespace darock::mom {
+
+namespace {
+
+bool whole_number(const std::string& s, double& v) {
+    if (s.empty() || s.size() > 40) return false;
+    size_t used = 0;
+    try {
+        v = std::stod(s, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == s.size() && std::isfinite(v) && s.find_first_of("xXpP") == std::string::npos;
+}
+
+}  // namespace
+
+bool parse_impedance(const std::string& text, Complex& z) {
+    std::string s;
+    for (char c : text)
+        if (c != ' ') s += c;
+    // The sign that separates R from jX: the last + or - that is not an exponent's.
+    size_t at = std::string::npos;
+    for (size_t i = 1; i < s.size(); ++i)
+        if ((s[i] == '+' || s[i] == '-') && s[i - 1] != 'e' && s[i - 1] != 'E') at = i;
+    if (at == std::string::npos) return false;
+    std::string r = s.substr(0, at), x = s.substr(at + 1);
+    bool neg = s[at] == '-';
+    if (!x.empty() && (x.front() == 'j' || x.front() == 'J'))
+        x.erase(0, 1);
+    else if (!x.empty() && (x.back() == 'j' || x.back() == 'J'))
+        x.pop_back();
+    else
+        return false;
+    double rv = 0, xv = 0;
+    if (!whole_number(r, rv) || !whole_number(x, xv) || x[0] == '+' || x[0] == '-') return false;
+    z = Complex(rv, neg ? -xv : xv);
+    return true;
+}
+
+bool parse_sample(const std::string& text, double& loop_deg) {
+    if (text == "base") {
+        loop_deg = kNoValue;
+        return true;
+    }
+    if (text.rfind("loop:", 0) != 0) return false;
+    double v = 0;
+    if (!whole_number(text.substr(5), v) || v <= 0.0) return false;
+    loop_deg = v;
+    return true;
+}
+
+}  // namespace darock::mom

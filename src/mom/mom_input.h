@@ -50,3 +50,14 @@ namespace darock::mom {
 void monitor_values_from_model(Pattern& p, const ModelResult& r);
 
 }  // namespace darock::mom
+
+namespace darock::mom {
+
+// "R+jX" or "R-jX" (also "R+Xj", blanks allowed around the sign): an impedance as the
+// command line gives it. False for anything else, or a value that is not finite.
+bool parse_impedance(const std::string& text, Complex& z);
+
+// "base" or "loop:DEG" (DEG above 0): the monitor's sampling. NaN into loop_deg for base.
+bool parse_sample(const std::string& text, double& loop_deg);
+
+}  // namespace darock::mom

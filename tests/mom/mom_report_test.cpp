@@ -236,3 +236,55 @@ TEST(MomReport, OhmsAsEngineersWriteThem) {
 
 }  // namespace
 }  // namespace darock::mom
+
+namespace darock::mom {
+namespace {
+
+TEST(MomInput, ImpedancesAsTheCommandLineGivesThem) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double r, x;
+    } cases[] = {
+        {"41.9+j24.4", true, 41.9, 24.4},
+        {"41.9-j24.4", true, 41.9, -24.4},
+        {"41.9 - j 24.4", true, 41.9, -24.4},
+        {"-3.5+j120", true, -3.5, 120},
+        {"50+12.5j", true, 50, 12.5},
+        {"1e2-j1e1", true, 100, -10},
+        {"1.5e-1+j2E+1", true, 0.15, 20},
+        {"41.9", false, 0, 0},
+        {"41.9+24.4", false, 0, 0},
+        {"+j24", false, 0, 0},
+        {"41.9+j", false, 0, 0},
+        {"a+jb", false, 0, 0},
+        {"41.9+j-24", false, 0, 0},
+        {"nan+j1", false, 0, 0},
+        {"1+jinf", false, 0, 0},
+        {"0x10+j1", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Complex z(-999, -999);
+        EXPECT_EQ(parse_impedance(c.text, z), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(z.real(), c.r) << c.text;
+            EXPECT_DOUBLE_EQ(z.imag(), c.x) << c.text;
+        }
+    }
+}
+
+TEST(MomInput, SamplingAtTheBaseOrALoop) {
+    double h = 0;
+    EXPECT_TRUE(parse_sample("base", h));
+    EXPECT_TRUE(std::isnan(h));
+    EXPECT_TRUE(parse_sample("loop:45", h));
+    EXPECT_EQ(h, 45.0);
+    EXPECT_TRUE(parse_sample("loop:12.5", h));
+    EXPECT_EQ(h, 12.5);
+    for (const char* bad : {"loop:", "loop:0", "loop:-5", "loop:x", "Base", "loop45", "top"})
+        EXPECT_FALSE(parse_sample(bad, h)) << bad;
+}
+
+}  // namespace
+}  // namespace darock::mom
