@@ -122,15 +122,15 @@ std::vector<std::string> text_report(const ModelResult& r, const ReportHead& hea
             f("Measured against modelled base impedance (allowed %g ohm or %g %%, the "
               "larger):",
               kImpedanceOhms, kImpedancePct));
-        out.push_back("Twr  Measured          Modelled          R diff          X diff");
+        out.push_back(
+            "Twr  Measured          Modelled          R diff, ohm and %  X diff, ohm and %");
         for (const TowerResult& t : r.towers) {
             if (!t.measured) continue;
-            out.push_back(f("%3d  %-16s  %-16s  %+6.2f %+6.1f%% %s  %+6.2f %+6.1f%% %s", t.n,
+            out.push_back(f("%3d  %-16s  %-16s %+7.2f %+6.1f%% %s %+7.2f %+6.1f%% %s", t.n,
                             ohms_text(*t.measured).c_str(), ohms_text(t.self_ref).c_str(),
                             clean(t.r_diff_ohm, 0.01), clean(t.r_diff_pct, 0.1),
                             t.r_ok ? "ok " : "OUT", clean(t.x_diff_ohm, 0.01),
                             clean(t.x_diff_pct, 0.1), t.x_ok ? "ok " : "OUT"));
-            while (out.back().back() == ' ') out.back().pop_back();
         }
     }
     out.push_back("");
@@ -140,6 +140,8 @@ std::vector<std::string> text_report(const ModelResult& r, const ReportHead& hea
           r.pattern_max_diff_db));
     out.push_back(
         f("  (largest at %g deg) wherever the theoretical is above -20 dB.", r.pattern_at_deg));
+    for (std::string& l : out)
+        while (!l.empty() && l.back() == ' ') l.pop_back();
     return out;
 }
 
