@@ -261,7 +261,11 @@ ModelResult run_model(const ModelInput& in, const EngineOptions& engine) {
         t.power_kw = 0.5 * (v(i) * std::conj(ib(i))).real() / 1000.0;
         Complex rel = sample[i] / sample[ref];
         t.monitor_ratio = std::abs(rel);
-        t.monitor_phase_deg = wrap180(deg_of(rel));
+        t.monitor_phase_deg = wrap180(deg_of(rel)) + 0.0;  // + 0.0: never -0
+        if (static_cast<int>(i) == ref) {
+            t.monitor_ratio = 1.0;
+            t.monitor_phase_deg = 0.0;
+        }
         if (mt.measured) {
             t.measured = mt.measured;
             Complex d = *mt.measured - t.self_ref;
