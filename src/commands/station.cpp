@@ -388,7 +388,9 @@ std::string opt_text(const std::optional<double>& x, const char* fmt);
 // --yes) into the pattern. False when the model cannot be had; `store` says whether to go on.
 bool monitor_from_model(const Args& a, const Station& s, Pattern& p, std::FILE* out, std::FILE* err,
                         bool& store) {
-    mom::InputResult in = mom::model_input(s, p, {});
+    mom::ModelAsk ask;
+    if (a.has("sample")) mom::parse_sample(a.get("sample"), ask.loop_deg);
+    mom::InputResult in = mom::model_input(s, p, ask);
     mom::ModelResult r;
     if (in.ok) r = mom::run_model(in.in, {});
     if (!in.ok || !r.ok) {
@@ -399,9 +401,11 @@ bool monitor_from_model(const Args& a, const Station& s, Pattern& p, std::FILE* 
     Pattern proposed = p;
     mom::monitor_values_from_model(proposed, r);
     std::fprintf(out,
-                 "Monitor values of pattern %s from the moment-method model (nec2c, base "
-                 "current,\nagainst tower %d; perfect ground, thin wires, base feed):\n",
-                 p.name.c_str(), r.monitor_ref);
+                 "Monitor values of pattern %s from the moment-method model (nec2c, %s,\n"
+                 "against tower %d; perfect ground, thin wires, base feed):\n",
+                 p.name.c_str(),
+                 r.loop ? strprintf("loops %g deg up", r.loop_deg).c_str() : "base current",
+                 r.monitor_ref);
     std::fprintf(out, "  TWR   LICENSED RATIO  PHASE   MODEL RATIO  PHASE\n");
     for (size_t i = 0; i < p.towers.size(); ++i) {
         const StationTower &now = p.towers[i], &m = proposed.towers[i];
@@ -424,6 +428,8 @@ bool monitor_from_model(const Args& a, const Station& s, Pattern& p, std::FILE* 
 int station_set(const Args& a, std::FILE* out, std::FILE* err) {
     if (a.has("yes") && !a.has("monitor-from-model"))
         return usage(err, "--yes goes with --monitor-from-model", "station");
+    if (a.has("sample") && !a.has("monitor-from-model"))
+        return usage(err, "--sample goes with --monitor-from-model", "station");
     if (a.has("monitor-from-model") && a.has("monitor"))
         return usage(err, "--monitor and --monitor-from-model cannot go together", "station");
     auto db = open_db(a.positional[0], err, true);
@@ -834,7 +840,14 @@ Command station_command() {
            "print the model's monitor values beside the licensed ones (darock model)",
            false,
            {}},
-          {"yes", "", "with --monitor-from-model: store them as the licensed values", false, {}}},
+          {"yes", "", "with --monitor-from-model: store them as the licensed values", false, {}},
+          {"sample", "base|loop:DEG",
+           "with --monitor-from-model: base currents (default) or loops DEG above the bases", false,
+           [](const std::string& v) {
+               double h = 0;
+               return mom::parse_sample(v, h) ? std::string()
+                                              : "takes base or loop:DEG, not '" + v + "'";
+           }}},
          {},
          station_set,
          "--meter-accuracy is the station's: the field meter's +/- percent at which the\n"

@@ -206,6 +206,13 @@ TEST(ModelCommand, MonitorValuesFromTheModel) {
     EXPECT_NE(proposed.out.find("Proposed only"), std::string::npos) << proposed.out;
     EXPECT_NE(proposed.out.find("1.890  128.5"), std::string::npos) << proposed.out;
     EXPECT_EQ(testing::sqlite3_tool(f, sql), licensed);
+    // Loops instead of base currents: other values, still only proposed.
+    CliRun loops = testing::station({"set", f, "--monitor-from-model", "--sample", "loop:45"});
+    ASSERT_EQ(loops.status, 0) << loops.err;
+    EXPECT_NE(loops.out.find("loops 45 deg up"), std::string::npos) << loops.out;
+    EXPECT_NE(loops.out, proposed.out);
+    EXPECT_EQ(testing::sqlite3_tool(f, sql), licensed);
+    EXPECT_EQ(testing::station({"set", f, "--sample", "base"}).status, 2);
 
     CliRun stored = testing::station({"set", f, "--monitor-from-model", "--yes"});
     ASSERT_EQ(stored.status, 0) << stored.err;
