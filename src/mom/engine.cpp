@@ -177,7 +177,8 @@ EngineResult run_engine(const std::string& deck, const EngineOptions& opt) {
     }
 
     // Wait for the child or the time limit, whichever comes first: a pidfd becomes readable
-    // when the process ends, so poll() blocks on both at once.
+    // when the process ends, so poll() blocks on both at once. A kernel without pidfds
+    // (before Linux 5.3) leaves the plain wait below, without the limit.
     bool timed_out = false;
     int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (pfd >= 0) {
