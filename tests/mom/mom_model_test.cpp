@@ -4,6 +4,7 @@
 #include "mom/mom_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -346,6 +347,33 @@ TEST(MomModel, Refusals) {
         EXPECT_FALSE(r.engine_missing);
         EXPECT_NE(r.error.find(c.words), std::string::npos) << c.what << ": " << r.error;
         EXPECT_EQ(r.engine_runs, 0) << c.what;
+    }
+}
+
+// Stand-ins for an engine that misbehaves: what it writes as output is not trusted.
+TEST(MomModel, AnEngineOutputThatIsNotWhatWasAskedIsRefused) {
+    struct Case {
+        const char* script;
+        const char* words;
+    } cases[] = {
+        {"#!/bin/sh\necho junk > \"$4\"\n", "holds no table of input parameters"},
+        {"#!/bin/sh\necho '  GEOMETRY DATA CARD ERROR' > \"$4\"\n", "nec2c reported an error"},
+        {"#!/bin/sh\nexit 3\n", "exit status 3"},
+        // One run where the deck asks for four.
+        {"#!/bin/sh\nprintf ' ANTENNA INPUT PARAMETERS\\n    1     1  1.0E+00  0.0E+00  1.0E-02 "
+         "0.0E+00  1.0E+02  0.0E+00  1.0E-02  0.0E+00  5.0E-03\\n' > \"$4\"\n",
+         "holds 1 runs, not 4"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string prog = dir / "engine";
+        darock::testing::spit(prog, c.script);
+        chmod(prog.c_str(), 0700);
+        EngineOptions eo;
+        eo.program = prog;
+        ModelResult r = run_model(two_towers(), eo);
+        EXPECT_FALSE(r.ok) << c.words;
+        EXPECT_NE(r.error.find(c.words), std::string::npos) << r.error;
     }
 }
 
