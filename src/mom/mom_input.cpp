@@ -135,10 +135,6 @@ InputResult model_input(const ArrayState& st, const ModelAsk& ask) {
     return r;
 }
 
-}  // namespace darock::mom
-
-namespace darock::mom {
-
 void monitor_values_from_model(Pattern& p, const ModelResult& r) {
     for (StationTower& t : p.towers)
         for (const TowerResult& m : r.towers)
@@ -148,10 +144,6 @@ void monitor_values_from_model(Pattern& p, const ModelResult& r) {
                 t.monitor_phase = ph == 0.0 ? 0.0 : ph;  // no -0.0
             }
 }
-
-}  // namespace darock::mom
-
-namespace darock::mom {
 
 namespace {
 

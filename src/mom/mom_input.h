@@ -40,18 +40,10 @@ InputResult model_input(const Station& s, const Pattern& p, const ModelAsk& ask)
 // and radii all from `ask`.
 InputResult model_input(const ArrayState& st, const ModelAsk& ask);
 
-}  // namespace darock::mom
-
-namespace darock::mom {
-
 // The licence's monitor values from the model: each tower's ratio (3 decimals) and phase
 // (0.1 degree) as the model predicts them against its reference tower. Towers the model
 // does not hold are left as they are.
 void monitor_values_from_model(Pattern& p, const ModelResult& r);
-
-}  // namespace darock::mom
-
-namespace darock::mom {
 
 // "R+jX" or "R-jX" (also "R+Xj", blanks allowed around the sign): an impedance as the
 // command line gives it. False for anything else, or a value that is not finite.
