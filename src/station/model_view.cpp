@@ -30,7 +30,7 @@ SessionModel model_of(const Station& s, const Pattern& p) {
     m.power_assumed = in.power_assumed;
     m.r = mom::run_model(in.in, {});
     m.ok = m.r.ok;
-    if (!m.ok) m.why = m.r.error;
+    if (!m.ok) m.why = m.r.engine_missing ? kNoEngineWords : m.r.error;
     return m;
 }
 

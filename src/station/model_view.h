@@ -17,6 +17,7 @@ inline constexpr const char* kModelLegend =
 inline constexpr const char* kModelSetQuestion =
     "SET THE LICENSED MONITOR VALUES TO THE MODEL'S? <Y>es or <N>o? < >";
 inline constexpr const char* kModelSetMsg = "MONITOR VALUES SET FROM THE MODEL";
+inline constexpr const char* kNoEngineWords = "nec2c is not installed (sudo apt install nec2c)";
 inline constexpr const char* kModelRunningMsg = "RUNNING THE MOMENT-METHOD MODEL (nec2c) . . .";
 
 // The model of a station pattern as stored (base sampling, the pattern's power); `why` says

@@ -57,6 +57,23 @@ TEST(ModelScreens, TheLicenceScreenSaysWhyThereIsNoModel) {
     EXPECT_NE(head.find("RADIUS"), std::string::npos) << head;
 }
 
+TEST(ModelScreens, WithoutNec2cTheLicenceScreenSaysHowToInstallIt) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    give_heights_and_radii(f);
+    ModelHarness h;
+    ASSERT_TRUE(h.open(f));
+    std::string row14;
+    h.be.then([&] { row14 = h.row(14); });
+    h.be.type("\x1b");
+    {
+        TempDir empty;
+        testing::ScopedPath path(empty.path.string());
+        ASSERT_TRUE(h.run_routine(licence_view));
+    }
+    EXPECT_EQ(row14.rfind(std::string(" MODEL: none - ") + kNoEngineWords, 0), 0u) << row14;
+}
+
 TEST(ModelScreens, TheLicenceScreenShowsTheModelBesideTheLicence) {
     SKIP_WITHOUT_NEC2C();
     TempDir dir;
