@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mom/mom_support.h"
+#include "source/array_source.h"
 #include "station/licence_view.h"
 #include "station/station_fixture.h"
 #include "station/station_session.h"
@@ -19,7 +20,14 @@ struct ModelHarness : testing::Harness {
     std::unique_ptr<StationSession> session;
     bool open(const std::string& f) {
         empty_screen();
-        bool done = run_routine([&](App& a) { session = open_station(a, f); });
+        bool done = run_routine([&](App& a) {
+            SourceRequest req;
+            req.keep_open = true;
+            ArraySource src;
+            std::string why;
+            if (load_array_source(f, req, src, why) == SourceStatus::kLoaded)
+                session = open_station(a, std::move(src.db), src.pattern);
+        });
         return done && session != nullptr;
     }
 };
