@@ -183,8 +183,8 @@ void licence_values(const Args& a, const ArraySource& src, SetObservations& obs)
     std::string why;
     obs.meter_accuracy_pct = a.has("meter-accuracy")
                                  ? *parse_meter_accuracy(a.get("meter-accuracy"), why)
-                                 : src.site.meter_accuracy_pct;
-    MonitorAccuracy ma{src.site.monitor_ratio_acc_pct, src.site.monitor_phase_acc_deg};
+                                 : src.about.meter_accuracy_pct;
+    MonitorAccuracy ma{src.about.monitor_ratio_acc_pct, src.about.monitor_phase_acc_deg};
     if (a.has("monitor-accuracy")) ma = *parse_monitor_accuracy(a.get("monitor-accuracy"), why);
     obs.monitor_ratio_acc_pct = ma.ratio_pct;
     obs.monitor_phase_acc_deg = ma.phase_deg;
@@ -225,7 +225,7 @@ int run_solve(const Args& a, std::FILE* out, std::FILE* err) {
                          src.pattern.name.c_str(), a.get("set").c_str());
             return 1;
         }
-        SetObservations from_licence = set_observations(src.pattern, *set, src.site);
+        SetObservations from_licence = set_observations(src.pattern, *set, src.about);
         if (!from_set) {
             from_licence.mp = obs.mp;
             from_licence.monitor = obs.monitor;

@@ -52,9 +52,8 @@ inline constexpr double kMaxVarMpPct = 1000.0;                             // fr
 inline constexpr int kMaxDescription = 30;  // what row 25 holds after its prompt
 
 // Rows of the screen; row 15 is kept free for the unsaved-changes warning.
-inline constexpr int kLicenceMpHead = 3, kLicenceMpRow0 = 4, kLicenceSolverRow = 14,
-                     kLicenceTowerHead = 16, kLicenceTowerRow0 = 17, kLicenceTolRow = 23,
-                     kLicenceVarRow = 24;
+inline constexpr int kLicenceMpHead = 3, kLicenceMpRow0 = 4, kLicenceTowerHead = 16,
+                     kLicenceTowerRow0 = 17, kLicenceTolRow = 23, kLicenceVarRow = 24;
 
 void licence_view(App& app);
 

@@ -239,13 +239,13 @@ TEST(StationScreens, StationKeysWithoutAStationSayWhy) {
     h.empty_screen();
     std::vector<std::string> rows25;
     h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
-    for (char k : {'o', 'N', 'g', 'E', 'w'}) {
+    for (char k : {'o', 'N', 'g', 'E', 'w', 'z'}) {
         rows25.clear();
         EXPECT_TRUE(station_key(h.app, static_cast<uint8_t>(k)));
         ASSERT_FALSE(rows25.empty());
         EXPECT_EQ(rows25.back().rfind(kNoStationMsg, 0), 0u) << k;
     }
-    EXPECT_FALSE(station_key(h.app, 'z'));
+    EXPECT_FALSE(station_key(h.app, 'j'));
 }
 
 TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {
@@ -337,7 +337,7 @@ TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
     h.be.type("c");
     entries(h.be, {"0", "4.47", "1.5", "9", "2"});  // 0 A, tower 1.5 and tower 9 beep
     std::string solver_row;
-    h.be.then([&] { solver_row = h.row(kLicenceSolverRow); });
+    h.be.then([&] { solver_row = h.row(1) + "|" + h.row(kLicenceTolRow); });
     // An entry abandoned with Esc changes nothing: MP 3 stays without a limit.
     h.be.type("m");
     entries(h.be, {"3"});
@@ -358,8 +358,9 @@ TEST(StationScreens, LicenceDataIsEditedAndStoredOnYes) {
     // 0 and -2 (a limit is above 0), 200 deg, 30 % and 0.05 %, 30 %, 0 A, 1.5 and 9, and
     // the save question.
     EXPECT_EQ(h.be.bells(), 10);
-    EXPECT_NE(solver_row.find("Common point 4.470 A.  Monitor reference TWR 2, accuracy "
-                              "+-1.5 % / +-0.25 deg."),
+    EXPECT_NE(solver_row.find("MONITOR REF TWR 2  CURRENT 4.470 A"), std::string::npos)
+        << solver_row;
+    EXPECT_NE(solver_row.find("Accuracy: meter +-3.0 %, monitor +-1.5 %/0.25 deg"),
               std::string::npos)
         << solver_row;
     EXPECT_EQ(warn, "!!! UNSAVED CHANGES !!!|                       ");
@@ -469,7 +470,7 @@ TEST(StationScreens, LicenceSaveWhileAnotherProgramWritesKeepsTheEdits) {
     }
     EXPECT_TRUE(waited);
     EXPECT_TRUE(refused);
-    EXPECT_NE(mp_row.find("Meter accuracy +-4.5 %"), std::string::npos) << mp_row;
+    EXPECT_NE(mp_row.find("meter +-4.5 %"), std::string::npos) << mp_row;
     EXPECT_EQ(sqlite3_tool(f, "SELECT meter_accuracy_pct FROM station;"), "4.5\n");
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
 }
