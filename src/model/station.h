@@ -104,6 +104,9 @@ struct ReadingSet {
     std::string verdict;       // "in_tolerance", "out_of_tolerance" or "at_variance"
     std::string verdict_json;  // the per-MP and per-tower verdicts, a JSON object
     std::string solve_json;    // the solver's verdict for the MP readings; empty if none
+    // Why the set as read back from the station file cannot be trusted; empty for a sound
+    // one. A damaged set is shown as such and counts in no verdict and no trend.
+    std::string damage;
 };
 
 }  // namespace darock

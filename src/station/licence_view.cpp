@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/safe_text.h"
 #include "insight/solver_fit.h"
 #include "model/app.h"
 #include "station/line_entry.h"
@@ -20,11 +21,9 @@ std::string opt(const std::optional<double>& x, const char* fmt) {
     return x ? strprintf(fmt, *x) : std::string("-");
 }
 
-std::string printable(std::string s, size_t n) {
-    s = s.substr(0, n);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
-    return s;
+// UTF-8 text cut to `n` characters of the screen (row() makes it the screen's bytes).
+std::string printable(const std::string& s, size_t n) {
+    return cp437_text_to_utf8(screen_text(s).substr(0, n));
 }
 
 // The copy being edited; the session keeps what the file holds until a save succeeds.
@@ -39,7 +38,7 @@ struct Edit {
 void row(Console& con, int y, const std::string& text, uint8_t attr = kNormal) {
     con.gotoxy(1, y);
     con.textattr(attr);
-    std::string t = text.substr(0, 80);
+    std::string t = screen_text(text).substr(0, 80);
     t.resize(80, ' ');
     con.cputs(t);
     con.textattr(kNormal);

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/safe_text.h"
 #include "model/number_text.h"
 
 namespace darock {
@@ -13,7 +14,7 @@ std::optional<std::string> read_entry(Console& con, int limit) {
     std::string text;
     for (;;) {
         uint8_t k = con.getch();
-        if (k == kEnter) return text;
+        if (k == kEnter) return cp437_text_to_utf8(text);
         if (k == kEsc) return std::nullopt;
         if (k == kExtended) {
             con.getch();
@@ -26,7 +27,9 @@ std::optional<std::string> read_entry(Console& con, int limit) {
             }
             continue;
         }
-        if (k >= 32 && k < 127 && static_cast<int>(text.size()) < limit) {
+        // Bytes 128 to 255 are the code page's letters (a typed e with acute arrives as
+        // 0x82): kept, and given back as UTF-8.
+        if (k >= 32 && k != 127 && static_cast<int>(text.size()) < limit) {
             text += static_cast<char>(k);
             con.putch_plain(k);
         }

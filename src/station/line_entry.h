@@ -9,7 +9,8 @@ namespace darock {
 
 class Console;
 
-// Up to `limit` characters; nullopt on Esc. Extended keys are ignored.
+// Up to `limit` characters (ASCII and the code page's letters), given back as UTF-8; nullopt
+// on Esc. Extended keys are ignored.
 std::optional<std::string> read_entry(Console& con, int limit);
 
 // A prompt on row 25 in reverse video, a blank, then read_entry.

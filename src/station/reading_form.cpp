@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/safe_text.h"
 #include "model/app.h"
 #include "station/line_entry.h"
 #include "station/logbook_view.h"
@@ -26,10 +27,11 @@ struct Form {
     bool touched = false;  // anything typed that a discard would lose
 };
 
+// A row of UTF-8 text (the call sign, a description, the note as the file has them).
 void row(Console& con, int y, const std::string& text, uint8_t attr = kNormal) {
     con.gotoxy(1, y);
     con.textattr(attr);
-    std::string t = text.substr(0, 80);
+    std::string t = screen_text(text).substr(0, 80);
     t.resize(80, ' ');
     con.cputs(t);
     con.textattr(kNormal);
@@ -78,9 +80,8 @@ void draw(Form& f) {
                 ref = opt(mv.ratio_to_reference, "%.3f");
                 word = mv.verdict;
             }
-        std::string desc = m.description.substr(0, 20);
-        for (char& c : desc)
-            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+        std::string desc = utf8_to_cp437_text(m.description).substr(0, 20);
+        desc = cp437_text_to_utf8(desc);
         row(con, kFormMpRow0 + static_cast<int>(i),
             strprintf("  %-3d %7.1f  %-20s %8s %8s %9s %6s  %s", m.n, m.bearing, desc.c_str(),
                       opt(m.limit, "%.2f").c_str(), opt(f.mp[i], "%.2f").c_str(), pct.c_str(),

@@ -35,13 +35,19 @@ class StationDb {
         kReadOnly,    // a change asked of a file opened read-only
         kNotFound,    // no such pattern
         kFailed,      // SQLite refused (disk full, I/O error, a constraint)
+        kDamaged,     // the file fails SQLite's checks, or holds a value darock never writes
     };
 
     ~StationDb();
     StationDb(const StationDb&) = delete;
     StationDb& operator=(const StationDb&) = delete;
 
-    // Makes a new station file; refuses a name that exists.
+    // Makes a new station file holding `s` and `p`; refuses a name that exists. The file is
+    // made whole under a temporary name in the same directory and then linked into place,
+    // so that a kill leaves either no file or the whole one.
+    static std::unique_ptr<StationDb> create(const std::string& path, const Station& s, Pattern& p,
+                                             Status& status, std::string& why);
+    // The same with an empty station and no pattern.
     static std::unique_ptr<StationDb> create(const std::string& path, Status& status,
                                              std::string& why);
     // Opens a station file: read-write when the file and its directory may be written (an
@@ -60,6 +66,20 @@ class StationDb {
     void on_wait(std::function<void()> notice) { wait_notice_ = std::move(notice); }
     void set_busy_timeout_ms(int ms);
 
+    // One write transaction around `body`, which may call any load and store below: what it
+    // reads is what the file holds while no other program can change it, and what it stores
+    // goes in whole or not at all. False (nothing stored) when the body returns false or the
+    // file refuses; the body's own reason can be set with refuse().
+    bool write(const std::function<bool()>& body);
+    // Ends a write body with a reason of the caller's.
+    bool refuse(Status s, const std::string& why) { return fail(s, why); }
+
+    // True when another program has committed a change to the file since this one last read
+    // or wrote it (PRAGMA data_version): what was loaded before may be stale.
+    bool changed_elsewhere();
+
+    // Loads are checked: a station or pattern holding a value darock never writes fails with
+    // kDamaged and the value named.
     bool load_station(Station& out);
     bool store_station(const Station& s);
 
@@ -78,7 +98,8 @@ class StationDb {
     // Several reading sets in one transaction: all of them or none.
     bool add_readings(std::vector<ReadingSet>& sets);
     // Reading sets of `pattern` (all patterns when empty) with since <= time < until (either
-    // bound empty for none), oldest first.
+    // bound empty for none), oldest first. A set that cannot be trusted comes with its
+    // `damage` said.
     bool load_readings(const std::string& pattern, const std::string& since,
                        const std::string& until, std::vector<ReadingSet>& out);
     // How many reading sets the file holds.
@@ -87,13 +108,24 @@ class StationDb {
     // PRAGMA integrity_check's first row ("ok" for a sound file).
     std::string integrity_check();
 
+    // How many times a write ran PRAGMA quick_check first (for the tests and the bench).
+    int quick_checks() const { return quick_checks_; }
+
   private:
     StationDb() = default;
-    bool exec(const char* sql);
+    static std::unique_ptr<StationDb> create_file(const std::string& path, const Station* s,
+                                                  Pattern* p, Status& status, std::string& why);
+    bool exec(const char* sql, const char* what = nullptr);
     bool fail(Status s, const std::string& what);
+    bool fail_rc(int rc, const std::string& what);
     bool begin();
     bool commit();
     void rollback();
+    // A read transaction unless one (read or write) is open already; read_end() ends only
+    // the one read_begin() opened.
+    bool read_begin(bool& opened);
+    void read_end(bool opened);
+    bool check_before_write();
     bool migrate(int from);
     bool put_station(const Station& s);
     bool put_pattern(Pattern& p);
@@ -108,6 +140,11 @@ class StationDb {
     bool read_only_ = false;
     int busy_timeout_ms_ = 10000;
     bool waited_ = false;
+    bool in_write_ = false;
+    bool checked_ = false;      // quick_check passed in this process
+    int64_t data_version_ = 0;  // PRAGMA data_version when last checked
+    int64_t seen_version_ = 0;  // PRAGMA data_version when changed_elsewhere() last looked
+    int quick_checks_ = 0;
     std::function<void()> wait_notice_;
 };
 

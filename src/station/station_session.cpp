@@ -5,6 +5,7 @@
 
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
+#include "console/safe_text.h"
 #include "files/files_menu.h"
 #include "model/app.h"
 #include "model/layout.h"
@@ -36,8 +37,7 @@ void show_station_row(App& app) {
         s->station.call_sign.empty() ? std::string("(NO CALL SIGN)") : s->station.call_sign;
     text += "  " + s->pattern.name;
     if (!s->station.location.empty()) text += "  " + s->station.location;
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    text = screen_text(text);
     text.resize(kLocationLen, ' ');
     Console& con = app.con;
     int x = con.wherex(), y = con.wherey();

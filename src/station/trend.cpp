@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "console/safe_text.h"
 #include "station/verdict.h"
 
 namespace darock {
@@ -77,7 +78,8 @@ Trend compute_trend(const Pattern& p, const std::vector<ReadingSet>& sets) {
         tr.towers.push_back(t);
     }
     for (const ReadingSet& r : sets) {
-        if (r.pattern != p.name || !valid_time(r.time)) continue;
+        // A damaged set says nothing about the drift.
+        if (r.pattern != p.name || !r.damage.empty() || !valid_time(r.time)) continue;
         double day = time_days(r.time);
         SetVerdict v = judge(p, r);
         for (const MpVerdict& mv : v.mps) {
@@ -146,12 +148,13 @@ std::string trend_json(const Trend& tr) {
                           {"ratio_drift_pct_per_30d", opt_num(t.ratio.drift_per_30d)},
                           {"phase_drift_deg_per_30d", opt_num(t.phase.drift_per_30d)},
                           {"leaves_tolerance", opt_date(t.leaves_day)}});
-    json j = {{"pattern", tr.pattern}, {"mps", mps}, {"towers", towers}};
+    json j = {{"pattern", utf8_repaired(tr.pattern)}, {"mps", mps}, {"towers", towers}};
     return j.dump(2) + "\n";
 }
 
 std::string trend_text(const Trend& tr) {
-    std::string s = "Trend of pattern " + tr.pattern + " (least-squares line, drift per 30 days)\n";
+    std::string s = "Trend of pattern " + terminal_text(tr.pattern) +
+                    " (least-squares line, drift per 30 days)\n";
     s += "MP   sets  drift (% of limit)  leaves tolerance\n";
     for (const MpTrend& m : tr.mps)
         s += strprintf("%-4d %4zu  %-18s  %s\n", m.mp, m.pct.t.size(),
@@ -167,29 +170,6 @@ std::string trend_text(const Trend& tr) {
 }
 
 namespace {
-
-std::string xml_escape(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                o += "&amp;";
-                break;
-            case '<':
-                o += "&lt;";
-                break;
-            case '>':
-                o += "&gt;";
-                break;
-            case '"':
-                o += "&quot;";
-                break;
-            default:
-                o += c;
-        }
-    }
-    return o;
-}
 
 void svg_panel(std::ostringstream& o, const TrendSeries& s, const std::string& label, double y0,
                double t_lo, double t_hi) {
@@ -211,7 +191,7 @@ void svg_panel(std::ostringstream& o, const TrendSeries& s, const std::string& l
         "<g><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
         "stroke=\"#888\"/>\n",
         x0, y0, w, h);
-    o << "<text x=\"" << x0 << "\" y=\"" << y0 - 4 << "\" font-size=\"12\">" << xml_escape(label)
+    o << "<text x=\"" << x0 << "\" y=\"" << y0 - 4 << "\" font-size=\"12\">" << xml_text(label)
       << "</text>\n";
     o << strprintf("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%.2f</text>\n",
                    x0 - 4, y0 + 10, hi);
@@ -268,8 +248,8 @@ std::string trend_svg(const Trend& tr, const std::string& title) {
         "viewBox=\"0 0 720 %.0f\">\n",
         height, height);
     o << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    o << "<title>" << xml_escape(title) << "</title>\n";
-    o << "<text x=\"360\" y=\"24\" font-size=\"14\" text-anchor=\"middle\">" << xml_escape(title)
+    o << "<title>" << xml_text(title) << "</title>\n";
+    o << "<text x=\"360\" y=\"24\" font-size=\"14\" text-anchor=\"middle\">" << xml_text(title)
       << "</text>\n";
     if (t_hi > t_lo || !panels.empty())
         o << "<text x=\"360\" y=\"42\" font-size=\"11\" text-anchor=\"middle\">" << day_date(t_lo)
