@@ -30,6 +30,7 @@ struct StationTower {
     std::optional<double> height_deg;
     TowerKind kind = TowerKind::Plain;
     std::optional<double> a, b, c, d;
+    bool operator==(const StationTower&) const = default;
 };
 
 struct StationMp {
@@ -39,6 +40,7 @@ struct StationMp {
     uint8_t flags = 0;     // missing-value bits as in the array data file
     std::string description;
     std::optional<double> limit;  // the licensed limit, mV/m
+    bool operator==(const StationMp&) const = default;
 };
 
 // Antenna-monitor tolerances and the thresholds of "substantially at variance".
@@ -48,6 +50,7 @@ struct Tolerances {
     double var_ratio_pct = 15.0;
     double var_phase_deg = 10.0;
     double var_mp_pct = 125.0;  // an MP above this percentage of its limit
+    bool operator==(const Tolerances&) const = default;
 };
 
 // One augmentation of the standard pattern.
@@ -55,6 +58,7 @@ struct Augmentation {
     double centre_deg = 0;
     double span_deg = 0;
     double value_mv_m = 0;  // radiation at the centre azimuth
+    bool operator==(const Augmentation&) const = default;
 };
 
 struct Pattern {
@@ -78,6 +82,7 @@ struct Station {
     // The field meter's accuracy (+/- percent) at which the solver judges each new set's MP
     // readings; the solver's 2 % until the station says otherwise.
     double meter_accuracy_pct = 2.0;
+    bool operator==(const Station&) const = default;
 };
 
 // A tower's antenna-monitor reading; either value may be missing.

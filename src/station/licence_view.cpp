@@ -9,6 +9,7 @@
 #include "console/safe_text.h"
 #include "insight/solver_fit.h"
 #include "model/app.h"
+#include "station/licence_merge.h"
 #include "station/line_entry.h"
 #include "station/station_session.h"
 #include "station/verdict.h"
@@ -210,18 +211,27 @@ bool save(Edit& e) {
     unsaved(con, true);
     char a = ask_yes_no(con, kLicenceSaveQuestion);
     if (a != 'Y') return false;
-    Station station = e.station;
-    Pattern pattern = e.pattern;
-    if (!e.s.db->store(station, pattern)) {
+    // What was not edited here keeps the file's value, whoever changed it since the screen
+    // opened; a field changed on both sides is asked about.
+    Station station;
+    Pattern pattern;
+    std::string why;
+    if (!store_merged(
+            *e.s.db, e.s.station, e.s.pattern, e.station, e.pattern,
+            [&con](const std::vector<std::string>& f) { return ask_file_changed(con, f); }, station,
+            pattern, why)) {
+        if (why.empty()) return false;
         con.beep();
         con.clr_cmd_line();
-        std::string m = strprintf(kStationWriteFailMsg, e.s.db->error().c_str());
+        std::string m = strprintf(kStationWriteFailMsg, why.c_str());
         if (m.size() > 79) m = m.substr(0, 75) + " !!!";
         con.message_pause(m);
         return false;
     }
     e.s.station = station;
     e.s.pattern = pattern;
+    e.station = station;
+    e.pattern = pattern;
     e.app.st.meter_accuracy_pct = station.meter_accuracy_pct;  // what S offers next
     e.changed = false;
     unsaved(con, false);
@@ -242,6 +252,7 @@ bool leave(Edit& e) {
 void licence_view(App& app) {
     Console& con = app.con;
     StationSession& s = *app.station;
+    refresh_licence(app);
     Edit e{app, s, s.station, s.pattern, false};
     con.push_scrn();
     con.textattr(kNormal);

@@ -58,6 +58,24 @@ char ask_yes_no(Console& con, const std::string& question) {
     return std::toupper(k) == 'Y' ? 'Y' : 'N';
 }
 
+char ask_key(Console& con, const std::string& question, const std::string& keys) {
+    con.clr_cmd_line();
+    con.beep();
+    con.rev_printf(question);
+    con.puts("\b\b");
+    for (;;) {
+        uint8_t k = con.getch();
+        if (k == kEsc) return 0;
+        if (k == kExtended) {
+            con.getch();
+        } else if (k < 128 && keys.find(static_cast<char>(std::toupper(k))) != std::string::npos) {
+            con.putch_plain(k);
+            return static_cast<char>(std::toupper(k));
+        }
+        con.beep();
+    }
+}
+
 std::optional<double> entry_number(const std::string& text) {
     double v = 0.0;
     if (!entry_double(text, v) || !std::isfinite(v)) return std::nullopt;

@@ -20,6 +20,10 @@ std::optional<std::string> ask(Console& con, const std::string& prompt, int limi
 // N), or 0 for Esc.
 char ask_yes_no(Console& con, const std::string& question);
 
+// A question answered with one of the upper-case letters of `keys` (either case); 0 for Esc,
+// and any other key beeps and asks again.
+char ask_key(Console& con, const std::string& question, const std::string& keys);
+
 // A plain decimal number filling the whole text (blanks around it allowed).
 std::optional<double> entry_number(const std::string& text);
 

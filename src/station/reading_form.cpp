@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/safe_text.h"
 #include "model/app.h"
+#include "model/reading_bounds.h"
 #include "station/line_entry.h"
 #include "station/logbook_view.h"
 #include "station/record.h"
@@ -133,14 +134,16 @@ bool discard(Form& f) {
 
 enum class Step { kNext, kAgain, kQuit };
 
-// One value: Enter on nothing keeps it as it was; a bad number beeps and asks again.
-Step number_entry(Form& f, const std::string& prompt, std::optional<double>& into, bool positive) {
+// One value within the bounds `ok` gives: Enter on nothing keeps it as it was; a bad number
+// beeps and asks again.
+Step number_entry(Form& f, const std::string& prompt, std::optional<double>& into,
+                  bool (*ok)(double)) {
     Console& con = f.app.con;
     auto text = ask(con, prompt, 12);
     if (!text) return discard(f) ? Step::kQuit : Step::kAgain;
     if (text->find_first_not_of(' ') == std::string::npos) return Step::kNext;
     auto x = entry_number(*text);
-    if (!x || (positive && *x <= 0) || (!positive && (*x < -360 || *x > 360))) {
+    if (!x || !ok(*x)) {
         con.beep();
         return Step::kAgain;
     }
@@ -160,6 +163,7 @@ void reading_form(App& app) {
         con.message_pause(kStationReadOnlyMsg);
         return;
     }
+    refresh_licence(app);
     Form f{app, s, {}, {}, {}, {}, false};
     f.r.pattern = s.pattern.name;
     f.r.time = now_minute();
@@ -228,17 +232,17 @@ void reading_form(App& app) {
         } else if (i <= n_mp) {
             step = number_entry(
                 f, strprintf(kFormMpPrompt, s.pattern.mps[static_cast<size_t>(i - 1)].n),
-                f.mp[static_cast<size_t>(i - 1)], true);
+                f.mp[static_cast<size_t>(i - 1)], mp_field_ok);
         } else if (i <= n_mp + 2 * n_tw) {
             int k = (i - n_mp - 1) / 2;
             bool is_phase = (i - n_mp - 1) % 2 == 1;
             int n = s.pattern.towers[static_cast<size_t>(k)].n;
             step = is_phase ? number_entry(f, strprintf(kFormPhasePrompt, n),
-                                           f.phase[static_cast<size_t>(k)], false)
+                                           f.phase[static_cast<size_t>(k)], monitor_phase_ok)
                             : number_entry(f, strprintf(kFormRatioPrompt, n),
-                                           f.ratio[static_cast<size_t>(k)], true);
+                                           f.ratio[static_cast<size_t>(k)], monitor_ratio_ok);
         } else if (i == n_mp + 2 * n_tw + 1) {
-            step = number_entry(f, kFormCurrentPrompt, f.r.common_point_a, true);
+            step = number_entry(f, kFormCurrentPrompt, f.r.common_point_a, common_point_ok);
         } else {
             auto t = ask(con, kFormNotePrompt, 60);
             if (!t) {

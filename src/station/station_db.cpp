@@ -1,6 +1,7 @@
 #include "station/station_db.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -428,6 +429,31 @@ std::string temp_name(const std::string& path, int attempt) {
     return (p.parent_path() / base).string();
 }
 
+// Temporary files of this name left by a darock that was killed while it made one (its
+// process is gone): removed, so that they do not pile up.
+void remove_dead_temps(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string prefix = "." + p.filename().string() + ".";
+    std::error_code ec;
+    std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 5 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        std::string rest = name.substr(prefix.size());
+        size_t dot = rest.find('.');
+        if (dot == std::string::npos || dot == 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(rest.c_str(), &end, 10);
+        if (end != rest.c_str() + dot || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove(e.path(), ec);
+            std::filesystem::remove(e.path().string() + "-journal", ec);
+        }
+    }
+}
+
 void sync_dir(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -456,6 +482,7 @@ std::unique_ptr<StationDb> StationDb::create_file(const std::string& path, const
     };
     struct stat sb {};
     if (::lstat(path.c_str(), &sb) == 0) return refuse(Status::kCannotOpen, "the file exists");
+    remove_dead_temps(path);
     // The file is made whole under a temporary name; O_EXCL never takes over another's file.
     std::string tmp;
     int fd = -1;
@@ -566,7 +593,8 @@ bool StationDb::load_station(Station& out) {
            "WHERE id = 1");
     if (s.step() != SQLITE_ROW) {
         // A file whose station row is gone is none darock left so.
-        if (s.rc() == SQLITE_DONE) return fail(Status::kDamaged, "the station file has no station");
+        if (s.rc() == SQLITE_DONE)
+            return fail(Status::kDamaged, "the station file is damaged: it has no station");
         return fail_rc(s.rc(), "cannot read the station");
     }
     out.call_sign = s.text(0);
