@@ -110,8 +110,12 @@ TEST(LicenceMerge, FieldByField) {
         Pattern kp = fp;
         merge_licence(base, bp, ms, mp, ks, kp, MergeSide::kMine);
         for (const std::string& f : c.conflicts) {
-            if (f == "MP 1 LIMIT") EXPECT_EQ(kp.mps[0].limit, mp.mps[0].limit);
-            if (f == "MP 2 LIMIT") EXPECT_EQ(kp.mps[1].limit, mp.mps[1].limit);
+            if (f == "MP 1 LIMIT") {
+                EXPECT_EQ(kp.mps[0].limit, mp.mps[0].limit);
+            }
+            if (f == "MP 2 LIMIT") {
+                EXPECT_EQ(kp.mps[1].limit, mp.mps[1].limit);
+            }
         }
     }
     // Different numbers of MPs (an array imported elsewhere): the lists go whole.
