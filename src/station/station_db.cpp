@@ -148,9 +148,11 @@ class Stmt {
             sqlite3_bind_null(s_, i);
         return *this;
     }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return rc_ = sqlite3_step(s_); }
+    // SQLITE_ROW, SQLITE_DONE or an error code; a statement that did not prepare (a damaged
+    // schema) keeps its error.
+    int step() { return s_ == nullptr ? rc_ : (rc_ = sqlite3_step(s_)); }
     void reset() {
+        if (s_ == nullptr) return;
         sqlite3_reset(s_);
         sqlite3_clear_bindings(s_);
     }
@@ -287,7 +289,7 @@ bool StationDb::fail(Status s, const std::string& what) {
         code != SQLITE_ROW && code != SQLITE_DONE) {
         const char* m = sqlite3_errmsg(db_);
         if (m != nullptr && *m != '\0' && std::strcmp(m, "not an error") != 0)
-            error_ += std::string(": ") + m;
+            error_ += ": " + terminal_text(m);  // SQLite may quote the file's own bytes
     }
     return false;
 }

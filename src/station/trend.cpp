@@ -29,10 +29,12 @@ LineFit fit_line(const std::vector<double>& t, const std::vector<double>& y) {
         stt += (t[i] - mt) * (t[i] - mt);
         sty += (t[i] - mt) * (y[i] - my);
     }
-    if (stt <= 0) return f;
-    f.ok = true;
+    if (!(stt > 0)) return f;
     f.b = sty / stt;
     f.a = my - f.b * mt;
+    // Values so far apart that their squares overflow (a licensed ratio of 1e-300 from a hand
+    // edit) make no line.
+    f.ok = std::isfinite(f.a) && std::isfinite(f.b) && std::isfinite(sty);
     return f;
 }
 
@@ -55,6 +57,16 @@ void finish_series(TrendSeries& s) {
     if (s.line.b < 0) cross = (s.lo - s.line.a) / s.line.b;
     if (cross && *cross <= t1) s.leaves_day = std::max(*cross, t0);
 }
+
+namespace {
+
+// A deviation or percentage a chart and a line can take: a licensed value of 1e-300 (a hand
+// edit) makes deviations whose squares overflow.
+bool plottable(const std::optional<double>& y) {
+    return y && std::isfinite(*y) && std::fabs(*y) <= 1e9;
+}
+
+}  // namespace
 
 Trend compute_trend(const Pattern& p, const std::vector<ReadingSet>& sets) {
     Trend tr;
@@ -83,7 +95,7 @@ Trend compute_trend(const Pattern& p, const std::vector<ReadingSet>& sets) {
         double day = time_days(r.time);
         SetVerdict v = judge(p, r);
         for (const MpVerdict& mv : v.mps) {
-            if (!mv.pct_of_limit) continue;
+            if (!plottable(mv.pct_of_limit)) continue;
             for (MpTrend& m : tr.mps)
                 if (m.mp == mv.mp) {
                     m.pct.t.push_back(day);
@@ -93,11 +105,11 @@ Trend compute_trend(const Pattern& p, const std::vector<ReadingSet>& sets) {
         for (const TowerVerdict& tv : v.towers)
             for (TowerTrend& t : tr.towers) {
                 if (t.tower != tv.tower) continue;
-                if (tv.ratio_dev_pct) {
+                if (plottable(tv.ratio_dev_pct)) {
                     t.ratio.t.push_back(day);
                     t.ratio.y.push_back(*tv.ratio_dev_pct);
                 }
-                if (tv.phase_dev_deg) {
+                if (plottable(tv.phase_dev_deg)) {
                     t.phase.t.push_back(day);
                     t.phase.y.push_back(*tv.phase_dev_deg);
                 }
