@@ -368,7 +368,9 @@ TEST(StationUntrusted, KilledCreateLeavesNoHalfFile) {
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
             .count();
     int whole = 0, none = 0;
-    for (int i = 0; i < 60; ++i) {
+    // Until both outcomes were seen, the delays growing past the time of a whole create (on
+    // a busy machine the child starts late).
+    for (int i = 0; i < 400 && (i < 40 || whole == 0 || none == 0); ++i) {
         std::string f = dir / "n.darock";
         std::filesystem::remove(f);
         pid_t pid = fork();
@@ -379,8 +381,7 @@ TEST(StationUntrusted, KilledCreateLeavesNoHalfFile) {
             std::string why;
             _exit(StationDb::create(f, s, p, st, why) ? 0 : 1);
         }
-        // From before the first step to well after the last.
-        usleep(static_cast<useconds_t>(span_us * 2 * i / 60));
+        usleep(static_cast<useconds_t>(span_us * i / 20));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
