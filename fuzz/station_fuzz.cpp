@@ -30,7 +30,7 @@
 
 #include "console/safe_text.h"
 #include "files/array_file.h"
-#include "station/csv_import.h"
+#include "station/logbook_csv.h"
 #include "station/logbook_view.h"
 #include "station/record.h"
 #include "station/station_db.h"
@@ -335,9 +335,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool sound = db->integrity_check() == "ok";
     if (csv.empty())
         csv = "time,mp1,ratio2,phase2,current,note\n2026-12-09T08:00,8.1,1.9,128,4,x\n";
-    CsvImport im = import_csv(*db, csv);
-    for (const std::string& r : im.refused) terminal_safe(r, "import refusal");
-    terminal_safe(im.write_error, "import write error");
+    std::vector<PendingReading> batch;
+    std::vector<std::string> refused;
+    if (parse_logbook_csv(csv, "DAY", batch, refused, why)) {
+        Station s;
+        record_readings(*db, s, batch, refused, why);
+    }
+    terminal_safe(why, "import refusal");
+    for (const std::string& r : refused) terminal_safe(r, "import refusal");
     if (sound && db->integrity_check() != "ok") fail("an import damaged a sound file");
     read_all(*db);
     return 0;

@@ -81,7 +81,6 @@ class StationDb {
     // Loads are checked: a station or pattern holding a value darock never writes fails with
     // kDamaged and the value named.
     bool load_station(Station& out);
-    bool store_station(const Station& s);
 
     // Pattern names in the order they were made; the first is the one a start opens.
     bool pattern_names(std::vector<std::string>& out);

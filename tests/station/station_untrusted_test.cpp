@@ -224,7 +224,7 @@ TEST(StationUntrusted, QuickCheckOnlyAfterAnotherProgramsChange) {
     ASSERT_TRUE(add("2026-12-01T08:00"));
     EXPECT_EQ(db->quick_checks(), 1);
     ASSERT_TRUE(add("2026-12-02T08:00"));
-    ASSERT_TRUE(db->store_station(s));
+    ASSERT_TRUE(db->store(s, p));
     EXPECT_EQ(db->quick_checks(), 1);
     sqlite3_tool(f, "UPDATE station SET notes = 'by hand';");
     ASSERT_TRUE(add("2026-12-03T08:00"));

@@ -1,9 +1,7 @@
-#include "station/csv_import.h"
+#include "station/logbook_csv.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -11,9 +9,83 @@
 #include "console/console.h"
 #include "console/safe_text.h"
 #include "model/number_text.h"
-#include "station/verdict.h"
 
 namespace darock {
+
+namespace {
+
+std::optional<double> number(std::string_view s) {
+    double v = 0.0;
+    if (!entry_double(s, v) || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<int> whole(std::string_view s) {
+    long v = 0;
+    if (!entry_long(s, v) || v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+// A CSV field as terminal text (what darock stores holds no control character; what a hand
+// edit put there shows in caret notation), quoted when it holds a comma or a quote.
+std::string csv_field(const std::string& text) {
+    std::string s = terminal_text(text);
+    if (s.find_first_of(",\"") == std::string::npos) return s;
+    std::string o = "\"";
+    for (char c : s) {
+        if (c == '"') o += '"';
+        o += c;
+    }
+    return o + "\"";
+}
+
+std::string csv_num(double x, int decimals) {
+    return strprintf("%.*f", decimals, x);
+}
+
+}  // namespace
+
+std::string logbook_csv(const std::vector<ReadingSet>& sets, int max_mp, int max_tower) {
+    std::string s = "time,pattern,verdict";
+    for (int m = 1; m <= max_mp; ++m) s += ",mp" + std::to_string(m);
+    for (int t = 1; t <= max_tower; ++t)
+        s += ",ratio" + std::to_string(t) + ",phase" + std::to_string(t);
+    s += ",current,note\n";
+    std::vector<std::string> cells;
+    for (const ReadingSet& r : sets) {
+        // A damaged set is no row to import again: its time and the word "damaged" only.
+        if (!r.damage.empty()) {
+            s += csv_field(r.time) + "," + csv_field(r.pattern) + ",damaged" +
+                 std::string(static_cast<size_t>(max_mp + 2 * max_tower) + 2, ',') + "\n";
+            continue;
+        }
+        cells.assign(static_cast<size_t>(max_mp + 2 * max_tower), std::string());
+        for (const MpReading& q : r.mps)
+            if (q.mp >= 1 && q.mp <= max_mp)
+                cells[static_cast<size_t>(q.mp - 1)] = csv_num(q.field, 3);
+        for (const MonitorReading& w : r.towers) {
+            if (w.tower < 1 || w.tower > max_tower) continue;
+            size_t k = static_cast<size_t>(max_mp + 2 * (w.tower - 1));
+            if (w.ratio) cells[k] = csv_num(*w.ratio, 4);
+            if (w.phase) cells[k + 1] = csv_num(*w.phase, 2);
+        }
+        s += r.time;
+        s += ',';
+        s += csv_field(r.pattern);
+        s += ',';
+        s += r.verdict;
+        for (const std::string& c : cells) {
+            s += ',';
+            s += c;
+        }
+        s += ',';
+        if (r.common_point_a) s += csv_num(*r.common_point_a, 3);
+        s += ',';
+        s += csv_field(r.note);
+        s += '\n';
+    }
+    return s;
+}
 
 namespace {
 
@@ -24,7 +96,7 @@ struct CsvRow {
     std::vector<std::string> cells;
 };
 
-bool parse_csv(std::string_view text, std::vector<CsvRow>& rows, std::string& why) {
+bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& why) {
     size_t i = 0;
     int line = 1;
     while (i < text.size()) {
@@ -77,30 +149,31 @@ bool parse_csv(std::string_view text, std::vector<CsvRow>& rows, std::string& wh
     return true;
 }
 
-std::optional<double> number(std::string_view s) {
-    double v = 0.0;
-    if (!entry_double(s, v) || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+}  // namespace
 
-std::optional<int> whole(std::string_view s) {
-    long v = 0;
-    if (!entry_long(s, v) || v < INT_MIN || v > INT_MAX) return std::nullopt;
-    return static_cast<int>(v);
-}
-
-enum Kind { kTime, kPattern, kVerdict, kMp, kRatio, kPhase, kCurrent, kNote };
-struct Col {
-    Kind kind;
-    int n;
-};
-
-// The header's columns; false with the reason for a name unknown or given twice, so that a
-// misspelt column never drops its readings and a repeated one never hides a value.
-bool header(const CsvRow& row, std::vector<Col>& cols, std::string& why) {
+bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
+                       std::vector<PendingReading>& out, std::vector<std::string>& refused,
+                       std::string& why) {
+    // A spreadsheet's UTF-8 byte order mark is no part of the first column's name.
+    const std::string text = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? all.substr(3) : all;
+    std::vector<CsvRow> rows;
+    if (!parse_csv(text, rows, why)) return false;
+    if (rows.empty()) {
+        why = "no header row";
+        return false;
+    }
+    // The header names the columns; unknown names are refused rather than skipped, so that a
+    // misspelt column never drops its readings.
+    enum Kind { kTime, kPattern, kVerdict, kMp, kRatio, kPhase, kCurrent, kNote };
+    struct Col {
+        Kind kind;
+        int n;
+    };
+    std::vector<Col> cols;
     bool have_time = false;
     std::map<std::string, int> seen;
-    for (const std::string& h : row.cells) {
+    for (const std::string& h : rows[0].cells) {
+        // A column given twice would hide one of its values.
         if (seen[h]++ > 0) {
             why = "line 1: the column '" + terminal_text(h) + "' is given twice";
             return false;
@@ -134,46 +207,23 @@ bool header(const CsvRow& row, std::vector<Col>& cols, std::string& why) {
         why = "line 1: no time column";
         return false;
     }
-    return true;
-}
-
-}  // namespace
-
-CsvImport import_csv(StationDb& db, const std::string& all) {
-    CsvImport out;
-    std::string_view text(all);
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<CsvRow> rows;
-    std::string why;
-    if (!parse_csv(text, rows, why)) {
-        out.refused.push_back(why);
-        return out;
-    }
-    if (rows.empty()) {
-        out.refused.push_back("no header row");
-        return out;
-    }
-    std::vector<Col> cols;
-    if (!header(rows[0], cols, why)) {
-        out.refused.push_back(why);
-        return out;
-    }
-    std::vector<ReadingSet> sets;
-    std::vector<int> lines;
     for (size_t k = 1; k < rows.size(); ++k) {
         const CsvRow& row = rows[k];
         auto refuse = [&](const std::string& w) {
-            out.refused.push_back("line " + std::to_string(row.line) + ": " + w);
+            refused.push_back("line " + std::to_string(row.line) + ": " + w);
         };
         if (row.cells.size() != cols.size()) {
             refuse(strprintf("%zu fields where the header has %zu", row.cells.size(), cols.size()));
             continue;
         }
         ReadingSet r;
+        r.pattern = first_pattern;
         bool bad = false;
         std::map<int, MonitorReading> mon;
         for (size_t c = 0; c < cols.size() && !bad; ++c) {
             const std::string& v = row.cells[c];
+            // Text in another encoding, or a control character (a line end in a quoted note
+            // too), is refused with its column named.
             if (std::string f = text_fault(v); !f.empty()) {
                 refuse("column " + terminal_text(rows[0].cells[c]) + " " + f);
                 bad = true;
@@ -186,12 +236,11 @@ CsvImport import_csv(StationDb& db, const std::string& all) {
                     r.time = v;
                     break;
                 case kPattern:
-                    r.pattern = v;
+                    if (!v.empty()) r.pattern = v;
                     break;
                 case kVerdict:
-                    break;
                 case kNote:
-                    r.note = v;
+                    if (cols[c].kind == kNote) r.note = v;
                     break;
                 case kMp:
                 case kRatio:
@@ -215,55 +264,9 @@ CsvImport import_csv(StationDb& db, const std::string& all) {
             w.tower = n;
             r.towers.push_back(w);
         }
-        sets.push_back(std::move(r));
-        lines.push_back(row.line);
+        out.push_back({"line " + std::to_string(row.line), std::move(r)});
     }
-    // Checked and judged inside the write, against the patterns as the file holds them then.
-    std::vector<std::string> names;
-    bool ok = db.write([&] {
-        if (!db.pattern_names(names)) return false;
-        if (names.empty())
-            return db.refuse(StationDb::Status::kNotFound, "the station file holds no pattern");
-        Station station;
-        if (!db.load_station(station)) return false;
-        std::map<std::string, Pattern> pats;
-        for (size_t i = 0; i < sets.size(); ++i) {
-            ReadingSet& r = sets[i];
-            auto refuse = [&](const std::string& w) {
-                out.refused.push_back("line " + std::to_string(lines[i]) + ": " + w);
-            };
-            if (r.pattern.empty()) r.pattern = names.front();
-            auto it = pats.find(r.pattern);
-            if (it == pats.end()) {
-                Pattern p;
-                if (!db.load_pattern(r.pattern, p)) {
-                    if (db.last_status() != StationDb::Status::kNotFound) return false;
-                    refuse("no pattern named '" + terminal_text(r.pattern) + "'");
-                    continue;
-                }
-                it = pats.emplace(r.pattern, p).first;
-            }
-            std::string w;
-            if (!check_reading(it->second, r, w)) {
-                refuse(w);
-                continue;
-            }
-            fill_verdicts(it->second, r, station.meter_accuracy_pct);
-        }
-        if (!out.refused.empty()) return false;
-        return db.add_readings(sets);
-    });
-    // In the order of the lines, whichever check refused them.
-    std::stable_sort(out.refused.begin(), out.refused.end(),
-                     [](const std::string& a, const std::string& b) {
-                         return std::atoi(a.c_str() + 5) < std::atoi(b.c_str() + 5);
-                     });
-    if (ok) {
-        out.stored = sets.size();
-    } else if (out.refused.empty()) {
-        out.write_error = db.error();
-    }
-    return out;
+    return true;
 }
 
 }  // namespace darock
