@@ -21,8 +21,7 @@ namespace darock {
 
 namespace {
 
-// "DARK": tells a darock station file from any other SQLite database.
-constexpr int kApplicationId = 0x4441524B;
+constexpr int kApplicationId = kStationApplicationId;
 
 // migrations[v] takes a file from schema version v to v + 1. Version 0 is an empty database.
 // Never edit a step once released: add a new one.
@@ -954,6 +953,117 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
         return fail_rc(rc, "cannot read the reading sets");
     }
     for (ReadingSet& r : out) r.damage = stored_set_fault(r);
+    return true;
+}
+
+bool StationDb::for_each_reading(const std::string& pattern, const std::string& since,
+                                 const std::string& until, bool with_verdicts,
+                                 const std::function<bool(ReadingSet&)>& fn) {
+    bool opened = false;
+    if (!read_begin(opened)) return false;
+    // Plain range comparisons on the time index; a set's readings by their keys.
+    std::string where = " WHERE 1";
+    if (!pattern.empty()) where += " AND p.name = ?1";
+    if (!since.empty()) where += " AND r.time >= ?2";
+    if (!until.empty()) where += " AND r.time < ?3";
+    std::string sql = std::string("SELECT r.id, p.name, r.time, r.common_point_a, r.note, ") +
+                      "r.verdict, " + (with_verdicts ? "r.verdict_json, r.solve_json" : "'', ''") +
+                      " FROM reading_set r JOIN pattern p ON p.id = r.pattern_id" + where +
+                      " ORDER BY r.time, r.id";
+    Stmt s(db_, sql.c_str());
+    if (!pattern.empty()) s.bind(1, pattern);
+    if (!since.empty()) s.bind(2, since);
+    if (!until.empty()) s.bind(3, until);
+    Stmt m(db_, "SELECT n, field FROM mp_reading WHERE set_id = ? ORDER BY n");
+    Stmt t(db_, "SELECT n, ratio, phase FROM tower_reading WHERE set_id = ? ORDER BY n");
+    int rc = SQLITE_DONE;
+    bool go_on = true;
+    while (go_on && (rc = s.step()) == SQLITE_ROW) {
+        ReadingSet r;
+        r.id = s.i64(0);
+        r.pattern = s.text(1);
+        r.time = s.text(2);
+        r.common_point_a = s.od(3);
+        r.note = s.text(4);
+        r.verdict = s.text(5);
+        r.verdict_json = s.text(6);
+        r.solve_json = s.text(7);
+        m.reset();
+        m.bind(1, r.id);
+        while (m.step() == SQLITE_ROW) r.mps.push_back({m.i(0), m.num(1)});
+        t.reset();
+        t.bind(1, r.id);
+        while (t.step() == SQLITE_ROW) r.towers.push_back({t.i(0), t.od(1), t.od(2)});
+        if (m.rc() != SQLITE_DONE || t.rc() != SQLITE_DONE) {
+            rc = m.rc() != SQLITE_DONE ? m.rc() : t.rc();
+            break;
+        }
+        if (with_verdicts) r.damage = stored_set_fault(r);
+        go_on = fn(r);
+    }
+    read_end(opened);
+    if (go_on && rc != SQLITE_DONE) return fail_rc(rc, "cannot read the reading sets");
+    return true;
+}
+
+bool StationDb::integrity_report(int max, std::vector<std::string>& rows) {
+    rows.clear();
+    std::string sql = "PRAGMA integrity_check(" + std::to_string(max) + ")";  // our own number
+    Stmt s(db_, sql.c_str());
+    while (s.step() == SQLITE_ROW) rows.push_back(terminal_text(s.text(0)));
+    if (s.rc() != SQLITE_DONE) {
+        rows.clear();
+        return fail_rc(s.rc(), "cannot check the station file");
+    }
+    return true;
+}
+
+bool StationDb::backup(const std::string& copy) {
+    struct stat sb {};
+    if (::lstat(copy.c_str(), &sb) == 0) return fail(Status::kCannotOpen, "the copy exists");
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = temp_name(copy, attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail(Status::kCannotOpen, std::string("the copy: ") + std::strerror(errno));
+    ::close(fd);
+    std::string error;
+    sqlite3* to = nullptr;
+    if (sqlite3_open_v2(tmp.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = "cannot make the copy";
+    } else {
+        sqlite3_exec(to, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        sqlite3_backup* b = sqlite3_backup_init(to, "main", db_, "main");
+        if (b == nullptr) {
+            error = std::string("cannot make the copy: ") + sqlite3_errmsg(to);
+        } else {
+            // All pages in one step, under one read lock: a consistent copy. A writer holding
+            // the lock is waited for, as any read waits.
+            int rc;
+            int waited_ms = 0;
+            while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (waited_ms == 0 && wait_notice_) wait_notice_();
+                if (waited_ms >= busy_timeout_ms_) break;
+                sqlite3_sleep(20);
+                waited_ms += 20;
+            }
+            if (rc != SQLITE_DONE)
+                error = status_of(rc) == Status::kBusy
+                            ? describe(Status::kBusy)
+                            : std::string("cannot make the copy: ") + sqlite3_errstr(rc);
+            sqlite3_backup_finish(b);
+        }
+    }
+    sqlite3_close(to);
+    if (error.empty() && ::link(tmp.c_str(), copy.c_str()) != 0)
+        error = errno == EEXIST ? "the copy exists" : std::strerror(errno);
+    ::unlink(tmp.c_str());
+    ::unlink((tmp + "-journal").c_str());
+    if (!error.empty()) return fail(Status::kFailed, error);
+    sync_dir(dir_of(copy));
     return true;
 }
 

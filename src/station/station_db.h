@@ -18,6 +18,9 @@ struct sqlite3;
 
 namespace darock {
 
+// "DARK" in PRAGMA application_id: tells a darock station file from any other SQLite database.
+inline constexpr int kStationApplicationId = 0x4441524B;
+
 // The schema version this darock writes.
 inline constexpr int kStationSchemaVersion = 3;
 
@@ -101,11 +104,24 @@ class StationDb {
     // `damage` said.
     bool load_readings(const std::string& pattern, const std::string& since,
                        const std::string& until, std::vector<ReadingSet>& out);
+    // The same sets one at a time, for output whose memory must not grow with the file; `fn`
+    // returns false to stop. The blobs of verdicts are left out (verdict_json and solve_json
+    // empty, damage not judged) unless `with_verdicts`.
+    bool for_each_reading(const std::string& pattern, const std::string& since,
+                          const std::string& until, bool with_verdicts,
+                          const std::function<bool(ReadingSet&)>& fn);
     // How many reading sets the file holds.
     bool count_readings(int64_t& n);
 
     // PRAGMA integrity_check's first row ("ok" for a sound file).
     std::string integrity_check();
+    // Its rows, at most `max` of them: {"ok"} for a sound file.
+    bool integrity_report(int max, std::vector<std::string>& rows);
+
+    // A consistent copy of the whole file at `copy` (which must not exist), through SQLite's
+    // backup interface: made under a temporary name beside it and linked into place, taken
+    // under a read lock so that another program's writes are either all in it or none.
+    bool backup(const std::string& copy);
 
     // How many times a write ran PRAGMA quick_check first (for the tests and the bench).
     int quick_checks() const { return quick_checks_; }
