@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_table.h"
 #include "console/safe_text.h"
 #include "files/array_file.h"
 #include "station/logbook_csv.h"
@@ -268,6 +270,47 @@ std::string edit(const std::string& path, std::string_view in) {
     return csv;
 }
 
+std::string read_back(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+// The commands on the file: what they write to the terminal is text, their JSON parses and
+// their SVG is XML.
+void commands(const std::string& path) {
+    const std::string svg = work_dir() + "/t.svg";
+    const std::vector<std::vector<std::string>> runs = {
+        {"station", "show", path},
+        {"station", "show", path, "--format", "json"},
+        {"station", "check", path},
+        {"log", "show", path},
+        {"log", "show", path, "--format", "csv"},
+        {"log", "show", path, "--format", "json"},
+        {"log", "show", path, "--since", "2026-12-02", "--until", "2026-12-02"},
+        {"trend", path, "--format", "json", "--svg", svg},
+        {"trend", path, "--pattern", "NIGHT"},
+    };
+    for (const auto& args : runs) {
+        fs::remove(svg);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        int status = run_command(args, out, err);
+        std::string o = read_back(out), e = read_back(err);
+        terminal_safe(e, "a command's standard error");
+        bool json = std::find(args.begin(), args.end(), "json") != args.end();
+        if (status == 0 && json) json_parses(o, "a command's JSON");
+        if (!json) terminal_safe(o, "a command's standard output");
+        if (status == 0 && std::find(args.begin(), args.end(), svg) != args.end())
+            well_formed(slurp(svg));
+    }
+}
+
 // Everything darock reads from the file, with the properties of what it writes.
 void read_all(StationDb& db) {
     Station s;
@@ -332,6 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     read_all(*db);
+    commands(path);
     bool sound = db->integrity_check() == "ok";
     if (csv.empty())
         csv = "time,mp1,ratio2,phase2,current,note\n2026-12-09T08:00,8.1,1.9,128,4,x\n";

@@ -1,6 +1,8 @@
 #include "station/logbook_view.h"
 
 #include <algorithm>
+#include <climits>
+#include <map>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -146,37 +148,45 @@ std::string reading_set_text(const ReadingSet& r) {
 void logbook_view(App& app) {
     Console& con = app.con;
     StationSession& s = *app.station;
-    std::vector<ReadingSet> sets;
-    if (!s.db->load_readings(s.pattern.name, "", "", sets)) {
+    auto failed = [&] {
         con.beep();
         con.clr_cmd_line();
         con.message_pause(strprintf("!!! %s !!!", s.db->error().c_str()).substr(0, 79));
-        return;
-    }
-    std::reverse(sets.begin(), sets.end());
-    int damaged = 0;
-    for (const ReadingSet& r : sets) damaged += r.damage.empty() ? 0 : 1;
-    // A row's text is worked out when it first shows: ten years of sets open at once.
-    std::vector<std::string> rows(sets.size());
-    std::vector<bool> made(sets.size(), false);
-    auto row_text = [&](int k) -> const std::string& {
-        size_t i = static_cast<size_t>(k);
-        if (!made[i]) {
-            rows[i] = logbook_row(sets[i]);
-            made[i] = true;
+    };
+    int64_t count = 0;
+    if (!s.db->count_readings_of(s.pattern.name, count)) return failed();
+    // The sets are read a page at a time, newest first, as the list comes to them: the first
+    // page shows as soon as a century of sets as one.
+    constexpr int kPage = 4 * kLogbookRows;
+    std::map<int64_t, std::vector<ReadingSet>> pages;
+    std::map<int64_t, std::string> rows;
+    ReadingSet none;
+    bool read_ok = true;
+    auto set_at = [&](int k) -> const ReadingSet& {
+        int64_t page = k / kPage;
+        auto it = pages.find(page);
+        if (it == pages.end()) {
+            std::vector<ReadingSet> got;
+            if (!s.db->newest_readings(s.pattern.name, page * kPage, kPage, got)) read_ok = false;
+            it = pages.emplace(page, std::move(got)).first;
         }
-        return rows[i];
+        size_t i = static_cast<size_t>(k % kPage);
+        return i < it->second.size() ? it->second[i] : none;
+    };
+    auto row_text = [&](int k) -> const std::string& {
+        auto it = rows.find(k);
+        if (it == rows.end()) it = rows.emplace(k, logbook_row(set_at(k))).first;
+        return it->second;
     };
     con.push_scrn();
     con.textattr(kNormal);
     con.clrscr();
-    int n = static_cast<int>(rows.size());
+    int n = static_cast<int>(std::min<int64_t>(count, INT_MAX));
     int top = 0, sel = 0;
     for (;;) {
         std::string t =
             strprintf("LOGBOOK  %s  PATTERN %s  %d READING SET%s", s.station.call_sign.c_str(),
                       s.pattern.name.c_str(), n, n == 1 ? "" : "S");
-        if (damaged > 0) t += strprintf(", %d DAMAGED", damaged);
         title(con, screen_text(t));
         put_row(con, 2,
                 "TIME              VERDICT           NOT IN TOLERANCE (OR HIGHEST MP)  NOTE",
@@ -186,11 +196,15 @@ void logbook_view(App& app) {
             put_row(con, 3 + i, k < n ? row_text(k) : (k == 0 ? "No reading sets yet." : ""),
                     k < n && k == sel);
         }
+        if (!read_ok) {
+            failed();  // a page the file would not give: its rows show as damaged
+            read_ok = true;
+        }
         legend(con, kLogbookLegend);
         uint8_t key = con.getch();
         if (key == kEsc || key == 'q' || key == 'Q') break;
         if (key == kEnter) {
-            if (n > 0) show_set(app, sets[static_cast<size_t>(sel)]);
+            if (n > 0) show_set(app, set_at(sel));
             continue;
         }
         if (key != kExtended) {

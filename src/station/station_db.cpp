@@ -959,6 +959,36 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
 bool StationDb::for_each_reading(const std::string& pattern, const std::string& since,
                                  const std::string& until, bool with_verdicts,
                                  const std::function<bool(ReadingSet&)>& fn) {
+    return scan_readings(pattern, since, until, with_verdicts, false, -1, 0, fn);
+}
+
+bool StationDb::newest_readings(const std::string& pattern, int64_t offset, int limit,
+                                std::vector<ReadingSet>& out) {
+    out.clear();
+    return scan_readings(pattern, "", "", true, true, limit, offset, [&](ReadingSet& r) {
+        out.push_back(std::move(r));
+        return true;
+    });
+}
+
+bool StationDb::count_readings_of(const std::string& pattern, int64_t& n) {
+    // With one pattern every set is its own: counted on the time index, not the rows.
+    std::vector<std::string> names;
+    if (!pattern_names(names)) return false;
+    if (names.size() == 1 && names[0] == pattern) return count_readings(n);
+    Stmt s(db_,
+           "SELECT count(*) FROM reading_set WHERE pattern_id = (SELECT id FROM pattern WHERE "
+           "name = ?)");
+    s.bind(1, pattern);
+    if (s.step() != SQLITE_ROW) return fail_rc(s.rc(), "cannot read the reading sets");
+    n = s.i64(0);
+    return true;
+}
+
+bool StationDb::scan_readings(const std::string& pattern, const std::string& since,
+                              const std::string& until, bool with_verdicts, bool newest_first,
+                              int limit, int64_t offset,
+                              const std::function<bool(ReadingSet&)>& fn) {
     bool opened = false;
     if (!read_begin(opened)) return false;
     // Plain range comparisons on the time index; a set's readings by their keys.
@@ -969,11 +999,13 @@ bool StationDb::for_each_reading(const std::string& pattern, const std::string& 
     std::string sql = std::string("SELECT r.id, p.name, r.time, r.common_point_a, r.note, ") +
                       "r.verdict, " + (with_verdicts ? "r.verdict_json, r.solve_json" : "'', ''") +
                       " FROM reading_set r JOIN pattern p ON p.id = r.pattern_id" + where +
-                      " ORDER BY r.time, r.id";
+                      (newest_first ? " ORDER BY r.time DESC, r.id DESC" : " ORDER BY r.time, r.id") +
+                      " LIMIT ?4 OFFSET ?5";
     Stmt s(db_, sql.c_str());
     if (!pattern.empty()) s.bind(1, pattern);
     if (!since.empty()) s.bind(2, since);
     if (!until.empty()) s.bind(3, until);
+    s.bind(4, static_cast<int64_t>(limit)).bind(5, offset);
     Stmt m(db_, "SELECT n, field FROM mp_reading WHERE set_id = ? ORDER BY n");
     Stmt t(db_, "SELECT n, ratio, phase FROM tower_reading WHERE set_id = ? ORDER BY n");
     int rc = SQLITE_DONE;

@@ -110,6 +110,12 @@ class StationDb {
     bool for_each_reading(const std::string& pattern, const std::string& since,
                           const std::string& until, bool with_verdicts,
                           const std::function<bool(ReadingSet&)>& fn);
+    // `limit` sets of `pattern` from the `offset`-th newest on, newest first: a page of the
+    // logbook.
+    bool newest_readings(const std::string& pattern, int64_t offset, int limit,
+                         std::vector<ReadingSet>& out);
+    // How many reading sets `pattern` has.
+    bool count_readings_of(const std::string& pattern, int64_t& n);
     // How many reading sets the file holds.
     bool count_readings(int64_t& n);
 
@@ -141,6 +147,9 @@ class StationDb {
     bool read_begin(bool& opened);
     void read_end(bool opened);
     bool check_before_write();
+    bool scan_readings(const std::string& pattern, const std::string& since,
+                       const std::string& until, bool with_verdicts, bool newest_first,
+                       int limit, int64_t offset, const std::function<bool(ReadingSet&)>& fn);
     bool migrate(int from);
     bool put_station(const Station& s);
     bool put_pattern(Pattern& p);
