@@ -90,8 +90,11 @@ bool make_station(const std::string& path, int count = kSets) {
         SetVerdict v = judge(p, r);
         r.verdict = v.verdict;
         r.verdict_json = verdict_json(v);
-        // The solver's verdict as log add stores it, so that the file has its real size.
-        r.solve_json = solve_json_of(p, r, 2.0);
+        // The solver's verdict as log add stores it, so that the file has its real size (the
+        // first set's, for all: a century of solves would take minutes).
+        static std::string solved;
+        if (i == 0) solved = solve_json_of(p, r, 2.0);
+        r.solve_json = solved;
         sets.push_back(std::move(r));
     }
     return db->add_readings(sets);

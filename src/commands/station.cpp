@@ -797,7 +797,7 @@ int run_trend(const Args& a, std::FILE* out, std::FILE* err) {
     if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
     std::vector<ReadingSet> sets;
     Station s;
-    if (!db->load_readings(p.name, "", "", sets) || !db->load_station(s)) {
+    if (!db->trend_readings(p.name, sets) || !db->load_station(s)) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
         return kRefused;
     }

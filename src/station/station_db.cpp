@@ -971,6 +971,18 @@ bool StationDb::newest_readings(const std::string& pattern, int64_t offset, int 
     });
 }
 
+bool StationDb::trend_readings(const std::string& pattern, std::vector<ReadingSet>& out) {
+    out.clear();
+    bool ok = scan_readings(pattern, "", "", true, false, -1, 0, [&](ReadingSet& r) {
+        std::string().swap(r.verdict_json);
+        std::string().swap(r.solve_json);
+        out.push_back(std::move(r));
+        return true;
+    });
+    if (!ok) out.clear();
+    return ok;
+}
+
 bool StationDb::count_readings_of(const std::string& pattern, int64_t& n) {
     // With one pattern every set is its own: counted on the time index, not the rows.
     std::vector<std::string> names;
@@ -996,11 +1008,12 @@ bool StationDb::scan_readings(const std::string& pattern, const std::string& sin
     if (!pattern.empty()) where += " AND p.name = ?1";
     if (!since.empty()) where += " AND r.time >= ?2";
     if (!until.empty()) where += " AND r.time < ?3";
-    std::string sql = std::string("SELECT r.id, p.name, r.time, r.common_point_a, r.note, ") +
-                      "r.verdict, " + (with_verdicts ? "r.verdict_json, r.solve_json" : "'', ''") +
-                      " FROM reading_set r JOIN pattern p ON p.id = r.pattern_id" + where +
-                      (newest_first ? " ORDER BY r.time DESC, r.id DESC" : " ORDER BY r.time, r.id") +
-                      " LIMIT ?4 OFFSET ?5";
+    std::string sql =
+        std::string("SELECT r.id, p.name, r.time, r.common_point_a, r.note, ") + "r.verdict, " +
+        (with_verdicts ? "r.verdict_json, r.solve_json" : "'', ''") +
+        " FROM reading_set r JOIN pattern p ON p.id = r.pattern_id" + where +
+        (newest_first ? " ORDER BY r.time DESC, r.id DESC" : " ORDER BY r.time, r.id") +
+        " LIMIT ?4 OFFSET ?5";
     Stmt s(db_, sql.c_str());
     if (!pattern.empty()) s.bind(1, pattern);
     if (!since.empty()) s.bind(2, since);

@@ -114,6 +114,9 @@ class StationDb {
     // logbook.
     bool newest_readings(const std::string& pattern, int64_t offset, int limit,
                          std::vector<ReadingSet>& out);
+    // All sets of `pattern` for a trend: checked as load_readings checks them, then without
+    // their verdicts' blobs, which a trend works out again, so that memory stays small.
+    bool trend_readings(const std::string& pattern, std::vector<ReadingSet>& out);
     // How many reading sets `pattern` has.
     bool count_readings_of(const std::string& pattern, int64_t& n);
     // How many reading sets the file holds.
@@ -148,8 +151,8 @@ class StationDb {
     void read_end(bool opened);
     bool check_before_write();
     bool scan_readings(const std::string& pattern, const std::string& since,
-                       const std::string& until, bool with_verdicts, bool newest_first,
-                       int limit, int64_t offset, const std::function<bool(ReadingSet&)>& fn);
+                       const std::string& until, bool with_verdicts, bool newest_first, int limit,
+                       int64_t offset, const std::function<bool(ReadingSet&)>& fn);
     bool migrate(int from);
     bool put_station(const Station& s);
     bool put_pattern(Pattern& p);

@@ -73,7 +73,7 @@ void trend_view(App& app) {
     Console& con = app.con;
     StationSession& s = *app.station;
     std::vector<ReadingSet> sets;
-    if (!s.db->load_readings(s.pattern.name, "", "", sets)) {
+    if (!s.db->trend_readings(s.pattern.name, sets)) {
         con.beep();
         con.clr_cmd_line();
         con.message_pause(strprintf("!!! %s !!!", s.db->error().c_str()).substr(0, 79));
