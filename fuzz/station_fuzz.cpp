@@ -85,18 +85,20 @@ void spit(const std::string& p, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A directory of this process's own, removed at exit (the name outlives every static, so
+// that the exit handler can still use it).
 const std::string& work_dir() {
-    static const std::string dir = [] {
+    static const std::string* dir = [] {
         std::string base = fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
-        std::string d = base + "/darock-station-fuzz-" + std::to_string(::getpid());
-        fs::create_directories(d);
+        auto* d = new std::string(base + "/darock-station-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(*d);
         std::atexit([] {
             std::error_code ec;
-            fs::remove_all(work_dir(), ec);
+            fs::remove_all(*dir, ec);
         });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 // The example array (three towers, three MPs) as an array data file.
