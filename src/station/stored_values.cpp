@@ -11,6 +11,9 @@
 
 namespace darock {
 
+// The solver's readings (S, solve) and every other entry path share one range.
+static_assert(kReadingMin == kMpFieldMin && kReadingMax == kMpFieldMax);
+
 namespace {
 
 std::string field(const std::string& name, const std::string& text) {
