@@ -20,6 +20,7 @@
 #include "model/app.h"
 #include "model/array_state.h"
 #include "model/layout.h"
+#include "source/array_source.h"
 #include "station/logbook_view.h"
 #include "station/set_solve.h"
 #include "station/station_db.h"
@@ -121,6 +122,16 @@ const std::string& sized_path(int count) {
     return paths.emplace(count, p).first->second;
 }
 
+// The station file opened in the program as a start with it does.
+std::unique_ptr<StationSession> open_session(App& app, const std::string& path) {
+    SourceRequest req;
+    req.keep_open = true;
+    ArraySource src;
+    std::string why;
+    if (load_array_source(path, req, src, why) != SourceStatus::kLoaded) return nullptr;
+    return open_station(app, std::move(src.db), src.pattern);
+}
+
 struct Screen {
     ScriptedBackend be;
     Console con{be};
@@ -145,7 +156,7 @@ void BM_open_station(benchmark::State& state) {
     for (auto _ : state) {
         Screen s;
         draw_analysis_screen(s.app);
-        auto session = open_station(s.app, path);
+        auto session = open_session(s.app, path);
         if (!session) state.SkipWithError("cannot open");
         benchmark::DoNotOptimize(s.con.screen().cells());
         s.app.station = nullptr;
@@ -157,7 +168,7 @@ void BM_logbook(benchmark::State& state) {
     const std::string& path = station_path();
     Screen s;
     draw_analysis_screen(s.app);
-    auto session = open_station(s.app, path);
+    auto session = open_session(s.app, path);
     for (auto _ : state) {
         // Read every set, build the list, draw its first page, and leave at once.
         s.be.type("\x1b");
@@ -172,7 +183,7 @@ void BM_logbook_first_page(benchmark::State& state) {
     const std::string& path = sized_path(static_cast<int>(state.range(0)));
     Screen s;
     draw_analysis_screen(s.app);
-    auto session = open_station(s.app, path);
+    auto session = open_session(s.app, path);
     for (auto _ : state) {
         s.be.type("\x1b");
         logbook_view(s.app);

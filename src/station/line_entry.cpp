@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/number_text.h"
 #include "console/safe_text.h"
-#include "model/number_text.h"
 
 namespace darock {
 

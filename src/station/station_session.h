@@ -14,6 +14,7 @@
 namespace darock {
 
 struct App;
+class Console;
 
 struct StationSession {
     std::unique_ptr<StationDb> db;
@@ -49,10 +50,12 @@ inline constexpr const char* kFileChangedFields = "CHANGED HERE AND IN THE FILE:
 inline constexpr const char* kFileChangedQuestion =
     "THE FILE CHANGED: KEEP YOURS / TAKE THE FILE'S? <K>eep or <T>ake? < >";
 
-// Opens the station file for the program and shows its first pattern on the analysis screen
-// (row 2 the file's name, row 3 the call sign and the pattern). Null, after a message, when it
-// cannot be opened; a read-only file opens with a message saying so.
-std::unique_ptr<StationSession> open_station(App& app, const std::string& path);
+// Takes the open station file `db` (as the array source read it) for the program and shows
+// `pattern`, read from it, on the analysis screen (row 2 the file's name, row 3 the call sign
+// and the pattern). Null, after a message, when the station cannot be read; a read-only file
+// opens with a message saying so.
+std::unique_ptr<StationSession> open_station(App& app, std::unique_ptr<StationDb> db,
+                                             const Pattern& pattern);
 
 // Puts the session's pattern into the array state and onto the screen, with new reference
 // vectors and a recalculation.
