@@ -59,6 +59,7 @@ std::vector<std::string> merge_licence(const Station& bs, const Pattern& bp, con
             m.field(t + "MISSING VALUES", b.flags, y.flags, f.flags);
             m.field(t + "MONITOR RATIO", b.monitor_ratio, y.monitor_ratio, f.monitor_ratio);
             m.field(t + "MONITOR PHASE", b.monitor_phase, y.monitor_phase, f.monitor_phase);
+            m.field(t + "RADIUS", b.radius_m, y.radius_m, f.radius_m);
             // The height and the form's constants go together.
             auto height = [](const StationTower& w) {
                 return std::tuple(w.height_deg, w.kind, w.a, w.b, w.c, w.d);

@@ -22,7 +22,7 @@ namespace darock {
 inline constexpr int kStationApplicationId = 0x4441524B;
 
 // The schema version this darock writes.
-inline constexpr int kStationSchemaVersion = 3;
+inline constexpr int kStationSchemaVersion = 4;
 
 // True when the file starts with the SQLite header: a station file rather than an array data
 // file. Reads 16 bytes; false for anything unreadable.

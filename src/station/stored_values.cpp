@@ -84,6 +84,7 @@ std::string stored_pattern_fault(const Pattern& p) {
         if (!opt_ok(t.monitor_ratio, monitor_ratio_ok) ||
             !opt_ok(t.monitor_phase, monitor_phase_ok))
             return who + ": a licensed monitor value is out of range";
+        if (!opt_ok(t.radius_m, positive)) return who + ": the radius is not a number above 0";
         for (const auto* x : {&t.height_deg, &t.a, &t.b, &t.c, &t.d})
             if (!opt_ok(*x, finite)) return who + ": a height is not a number";
     }

@@ -22,7 +22,7 @@ Pattern two_mps() {
     Pattern p;
     p.name = "DAY";
     p.mps = {{1, 5.0, 8.2, 0, "Bridge", 9.5}, {2, 225.0, 4.3, 0, "", 5.2}};
-    p.towers = {{1, 1.0, 0.0, 0.0, 0.0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}}};
+    p.towers = {{1, 1.0, 0.0, 0.0, 0.0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}}};
     return p;
 }
 
