@@ -85,7 +85,10 @@ void darock_main(App& app, const char* start_file) {
     std::unique_ptr<StationSession> station;
     struct Detach {
         App& app;
-        ~Detach() { app.station = nullptr; }
+        ~Detach() {
+            app.station = nullptr;
+            app.station_file.clear();
+        }
     } detach{app};
     if (start_file != nullptr && is_station_file(start_file)) {
         station = open_station(app, start_file);

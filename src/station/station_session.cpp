@@ -105,6 +105,7 @@ std::unique_ptr<StationSession> open_station(App& app, const std::string& path) 
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(app.st.fname);
     app.station = s.get();
+    app.station_file = path;
     show_pattern(app);
     if (s->db->read_only()) {
         con.clr_cmd_line();
