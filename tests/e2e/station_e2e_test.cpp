@@ -188,3 +188,65 @@ TEST(StationE2E, LimitEditedInTheProgramIsInStationShow) {
 
 }  // namespace
 }  // namespace darock::e2e
+
+namespace darock::e2e {
+namespace {
+
+// F 3 and F 1 onto the open station's own name are refused and change no byte of it; the
+// station goes on taking reading sets.
+TEST(StationE2E, NoSaveReplacesTheOpenStation) {
+    if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    const std::string before = testing::slurp(f);
+    Tmux t(80, 25, darock({"K.darock"}), dir.path.string(), {"TERM=xterm-256color"});
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    for (const char* key : {"3", "1"}) {
+        t.type("f");
+        ASSERT_TRUE(t.wait_row(25, "PRESS: <1> Save_scrn"));
+        t.type(key);
+        ASSERT_TRUE(t.wait_for(*key == '3' ? "SAVE to FILENAME" : "SAVE TO <DR:")) << key;
+        t.type("K.darock");
+        t.key("Enter");
+        ASSERT_TRUE(t.wait_row(25, "!!! THE OPEN STATION FILE: NOT REPLACED, NOTHING SAVED !!!"))
+            << key;
+        ASSERT_TRUE(t.wait_row(25, "PRESS: <1> Save_scrn")) << key;
+        t.key("Enter");
+        ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P")) << key;
+        EXPECT_EQ(testing::slurp(f), before) << key;
+    }
+    t.type("n");
+    ASSERT_TRUE(t.wait_row(25, "TIME (Enter keeps"));
+    t.type("2026-12-30T09:15");
+    t.key("Enter");
+    const char* prompts[] = {"MP # 1 FIELD",
+                             "MP # 2 FIELD",
+                             "MP # 3 FIELD",
+                             "TWR # 1 MONITOR RATIO",
+                             "TWR # 1 MONITOR PHASE",
+                             "TWR # 2 MONITOR RATIO",
+                             "TWR # 2 MONITOR PHASE",
+                             "TWR # 3 MONITOR RATIO",
+                             "TWR # 3 MONITOR PHASE",
+                             "COMMON POINT",
+                             "NOTE"};
+    for (const char* p : prompts) {
+        ASSERT_TRUE(t.wait_row(25, p)) << p;
+        if (p == prompts[0]) t.type("8.55");
+        t.key("Enter");
+    }
+    ASSERT_TRUE(t.wait_row(25, "SAVE THIS READING SET?"));
+    t.type("y");
+    ASSERT_TRUE(t.wait_for("READING SET SAVED: IN TOLERANCE"));
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("q");
+    ASSERT_TRUE(t.wait_row(25, "DO YOU REALLY WANT TO QUIT"));
+    t.type("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    CommandResult show = run_command(darock({"log", "show", f, "--format", "json"}));
+    ASSERT_EQ(show.status, 0) << show.out;
+    EXPECT_EQ(nlohmann::json::parse(show.out)["readings"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace darock::e2e
