@@ -1,21 +1,209 @@
 #include "station/record.h"
 
+#include <cctype>
+#include <cmath>
 #include <ctime>
 
+#include "console/console.h"
 #include "station/verdict.h"
 
 namespace darock {
 
+namespace {
+
+const StationMp* mp_of(const Pattern& p, int n) {
+    for (const StationMp& m : p.mps)
+        if (m.n == n) return &m;
+    return nullptr;
+}
+
+const StationTower* tower_of(const Pattern& p, int n) {
+    for (const StationTower& t : p.towers)
+        if (t.n == n) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+bool too_far_ahead(const std::string& t, const std::string& now) {
+    return time_days(t) > time_days(now) + kFutureSlackDays;
+}
+
+bool implausible_mp(const Pattern& p, int mp, double field) {
+    const StationMp* m = mp_of(p, mp);
+    return m != nullptr && m->limit && *m->limit > 0 && field > kPlausibleFactor * *m->limit;
+}
+
+bool implausible_ratio(const Pattern& p, int tower, double ratio) {
+    const StationTower* t = tower_of(p, tower);
+    return t != nullptr && t->monitor_ratio && *t->monitor_ratio > 0 &&
+           ratio > kPlausibleFactor * *t->monitor_ratio;
+}
+
+bool door_check(const Pattern& p, const ReadingSet& r, const std::string& now, bool force,
+                std::string& why) {
+    if (too_far_ahead(r.time, now)) {
+        why = "the time " + r.time + " is more than a day ahead of the clock (" + now + ")";
+        return false;
+    }
+    if (force) return true;
+    for (const MpReading& q : r.mps)
+        if (implausible_mp(p, q.mp, q.field)) {
+            why = strprintf(
+                "MP %d: %.2f mV/m is more than %.0f times its limit of %.2f; "
+                "--force takes it",
+                q.mp, q.field, kPlausibleFactor, *mp_of(p, q.mp)->limit);
+            return false;
+        }
+    for (const MonitorReading& w : r.towers)
+        if (w.ratio && implausible_ratio(p, w.tower, *w.ratio)) {
+            why = strprintf(
+                "tower %d: ratio %.3f is more than %.0f times its licensed %.3f; "
+                "--force takes it",
+                w.tower, *w.ratio, kPlausibleFactor, *tower_of(p, w.tower)->monitor_ratio);
+            return false;
+        }
+    return true;
+}
+
 bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSet& r,
-                    std::string& why) {
+                    std::string& why, const RecordOptions& o) {
     r.pattern = p.name;
     if (!check_reading(p, r, why)) return false;
+    r.time = canonical_time(r.time);
+    if (!door_check(p, r, o.now.empty() ? now_minute() : o.now, o.force, why)) return false;
     fill_verdicts(p, r, s.meter_accuracy_pct);
-    if (!db.add_reading(r)) {
+    bool ok = o.supersedes != 0 ? db.supersede_reading(o.supersedes, r) : db.add_reading(r);
+    if (!ok) {
         why = db.error();
         return false;
     }
     return true;
+}
+
+bool find_standing_set(StationDb& db, const std::string& pattern, const std::string& time,
+                       ReadingSet& out, std::string& why) {
+    if (!valid_time(time)) {
+        why = "the time '" + time + "' is not YYYY-MM-DDTHH:MM (or YYYY-MM-DD HH:MM)";
+        return false;
+    }
+    std::string t = canonical_time(time);
+    std::vector<ReadingSet> sets;
+    // "~" sorts after every digit: the bound takes the whole minute.
+    if (!db.load_readings(pattern, t, t + "~", sets)) {
+        why = db.error();
+        return false;
+    }
+    std::vector<const ReadingSet*> standing;
+    for (const ReadingSet& r : sets)
+        if (r.live() && r.time == t) standing.push_back(&r);
+    if (standing.empty()) {
+        why = "no standing reading set at " + t + (pattern.empty() ? "" : " in pattern " + pattern);
+        return false;
+    }
+    if (standing.size() > 1) {
+        why = "several patterns have a reading set at " + t + ": name the pattern";
+        return false;
+    }
+    out = *standing.front();
+    return true;
+}
+
+bool void_set(StationDb& db, const std::string& pattern, const std::string& time,
+              const std::string& reason, const std::string& now, ReadingSet& voided,
+              std::string& why) {
+    if (reason.find_first_not_of(' ') == std::string::npos) {
+        why = "a void needs its reason";
+        return false;
+    }
+    if (!find_standing_set(db, pattern, time, voided, why)) return false;
+    if (!db.void_reading(voided.id, now, reason)) {
+        why = db.error();
+        return false;
+    }
+    voided.void_time = now;
+    voided.void_reason = reason;
+    return true;
+}
+
+bool record_event(StationDb& db, const Pattern& p, LogEvent& e, const std::string& now,
+                  std::string& why) {
+    e.pattern = p.name;
+    if (!valid_time(e.time)) {
+        why = "the time '" + e.time + "' is not YYYY-MM-DDTHH:MM (or YYYY-MM-DD HH:MM)";
+        return false;
+    }
+    e.time = canonical_time(e.time);
+    if (too_far_ahead(e.time, now)) {
+        why = "the time " + e.time + " is more than a day ahead of the clock (" + now + ")";
+        return false;
+    }
+    for (const auto& x : {e.from, e.to})
+        if (x && !std::isfinite(*x)) {
+            why = "the values must be numbers";
+            return false;
+        }
+    if (e.kind == EventKind::Adjustment) {
+        if (tower_of(p, e.tower) == nullptr) {
+            why = "an adjustment names a tower of pattern " + p.name;
+            return false;
+        }
+        if (e.quantity != "ratio" && e.quantity != "phase") {
+            why = "an adjustment sets a tower's ratio or phase";
+            return false;
+        }
+        if (!e.to) {
+            why = "an adjustment needs the value it was set to";
+            return false;
+        }
+    } else {
+        if (!e.quantity.empty() || e.from || e.to) {
+            why = std::string("a ") + event_kind_name(e.kind) + " event sets no value";
+            return false;
+        }
+        if (e.tower != 0 && tower_of(p, e.tower) == nullptr) {
+            why = "pattern " + p.name + " has no tower " + std::to_string(e.tower);
+            return false;
+        }
+    }
+    if (!db.add_event(e)) {
+        why = db.error();
+        return false;
+    }
+    return true;
+}
+
+std::string event_text(const LogEvent& e) {
+    std::string kind = event_kind_name(e.kind);
+    for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string t = kind;
+    if (e.tower != 0) t += "  TWR " + std::to_string(e.tower);
+    if (!e.quantity.empty()) {
+        bool ratio = e.quantity == "ratio";
+        const char* fmt = ratio ? "%.3f" : "%.1f";
+        t += ratio ? " RATIO " : " PHASE ";
+        if (e.from) t += strprintf(fmt, *e.from) + " -> ";
+        if (e.to) t += strprintf(fmt, *e.to);
+    }
+    if (!e.note.empty()) t += "  " + e.note;
+    return t;
+}
+
+VerdictCounts count_verdicts(const std::vector<ReadingSet>& sets) {
+    VerdictCounts c;
+    for (const ReadingSet& r : sets) {
+        if (!r.live()) continue;
+        ++c.sets;
+        if (r.verdict == "in_tolerance") ++c.in;
+        if (r.verdict == "out_of_tolerance") ++c.out;
+        if (r.verdict == "at_variance") ++c.variance;
+    }
+    return c;
+}
+
+std::string counts_text(const VerdictCounts& c) {
+    return strprintf("%d set%s: %d in tolerance, %d out of tolerance, %d at variance", c.sets,
+                     c.sets == 1 ? "" : "s", c.in, c.out, c.variance);
 }
 
 std::string now_minute() {

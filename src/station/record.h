@@ -1,19 +1,79 @@
-// Adding a reading set: checked against its pattern, judged, solved and stored whole. The one
-// path by which both the command line and the reading form add a set.
+// Adding to the record: a reading set checked against its pattern, judged, solved and stored
+// whole; its void and its correction; the engineer's events. The one path by which both the
+// command line and the program's screens change the log, with the checks at the door: a time
+// at most a day ahead of the clock, one standing set per pattern and minute, values no more
+// than three times their limit unless forced.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/station.h"
 #include "station/station_db.h"
 
 namespace darock {
 
-// False with the reason in `why` when the set does not fit the pattern or the file refused
-// it (nothing stored then); true with r.id, r.verdict and the JSON filled in. The solver
-// judges the MP readings at the station's meter accuracy.
+// A value more than this many times its MP's limit or its tower's licensed ratio is most
+// likely a typing slip (75 for 7.5): asked again in the program, refused by a command unless
+// forced.
+inline constexpr double kPlausibleFactor = 3.0;
+// How far ahead of the clock a time may be, in days.
+inline constexpr double kFutureSlackDays = 1.0;
+
+struct RecordOptions {
+    int64_t supersedes = 0;  // the id of the standing set this one corrects; 0 for none
+    bool force = false;      // take values beyond kPlausibleFactor times their limit
+    std::string now;         // the clock, "YYYY-MM-DDTHH:MM"; now_minute() when empty
+};
+
+// False with the reason in `why` when the set does not fit the pattern, fails a check at the
+// door or the file refused it (nothing stored then); true with r.id, r.verdict and the JSON
+// filled in. The time is kept in the T form. The solver judges the MP readings at the
+// station's meter accuracy.
 bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSet& r,
-                    std::string& why);
+                    std::string& why, const RecordOptions& o = {});
+
+// The checks at the door that need no file: the time a day or less ahead of `now`, and
+// (unless `force`) every value within kPlausibleFactor times its limit or licensed ratio.
+bool door_check(const Pattern& p, const ReadingSet& r, const std::string& now, bool force,
+                std::string& why);
+
+// True when `t` is more than kFutureSlackDays after `now`.
+bool too_far_ahead(const std::string& t, const std::string& now);
+
+// An MP field or a tower ratio beyond kPlausibleFactor times its MP's limit or its licensed
+// ratio (false where the licence gives none).
+bool implausible_mp(const Pattern& p, int mp, double field);
+bool implausible_ratio(const Pattern& p, int tower, double ratio);
+
+// The standing set of `pattern` at the minute `time`; with no pattern named, the one of any
+// pattern, refused when several patterns have one at that minute.
+bool find_standing_set(StationDb& db, const std::string& pattern, const std::string& time,
+                       ReadingSet& out, std::string& why);
+
+// Voids the standing set at `time` (of `pattern`, see find_standing_set) with `reason`
+// (which may not be empty), the void dated `now`. `voided` is the set as it was.
+bool void_set(StationDb& db, const std::string& pattern, const std::string& time,
+              const std::string& reason, const std::string& now, ReadingSet& voided,
+              std::string& why);
+
+// Checks and stores an event of pattern p: a valid time no more than a day ahead of `now`;
+// an adjustment names one of the pattern's towers, the quantity ("ratio" or "phase") and at
+// least the value it was set to; the other kinds carry no quantity.
+bool record_event(StationDb& db, const Pattern& p, LogEvent& e, const std::string& now,
+                  std::string& why);
+
+// "ADJUSTMENT  TWR 2 PHASE 130.2 -> 128.5  retuned" and the like, without the time.
+std::string event_text(const LogEvent& e);
+
+// The count of standing sets by verdict, and its summary "28 sets: 18 in tolerance, 10 out
+// of tolerance, 0 at variance".
+struct VerdictCounts {
+    int sets = 0, in = 0, out = 0, variance = 0;
+};
+VerdictCounts count_verdicts(const std::vector<ReadingSet>& sets);
+std::string counts_text(const VerdictCounts& c);
 
 // The local time now, "YYYY-MM-DDTHH:MM".
 std::string now_minute();

@@ -110,6 +110,27 @@ CREATE TABLE augmentation (
     R"sql(
 ALTER TABLE station ADD COLUMN meter_accuracy_pct REAL NOT NULL DEFAULT 2;
 )sql",
+    // 3 -> 4: corrections that keep history (a void with its time and reason, a set that
+    // supersedes another, linked both ways) and the engineer's own dated events.
+    R"sql(
+ALTER TABLE reading_set ADD COLUMN void_time TEXT;
+ALTER TABLE reading_set ADD COLUMN void_reason TEXT;
+ALTER TABLE reading_set ADD COLUMN supersedes INTEGER REFERENCES reading_set(id);
+ALTER TABLE reading_set ADD COLUMN superseded_by INTEGER REFERENCES reading_set(id);
+CREATE INDEX reading_set_pattern_time ON reading_set (pattern_id, time);
+CREATE TABLE event (
+  id INTEGER PRIMARY KEY,
+  pattern_id INTEGER NOT NULL REFERENCES pattern(id),
+  time TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('adjustment', 'sta', 'maintenance', 'note')),
+  tower INTEGER CHECK (tower IS NULL OR tower BETWEEN 1 AND 6),
+  quantity TEXT CHECK (quantity IS NULL OR quantity IN ('ratio', 'phase')),
+  from_value REAL,
+  to_value REAL,
+  note TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX event_time ON event (pattern_id, time);
+)sql",
 };
 
 // A prepared statement that finalizes itself; bind and column helpers keep NULLs as unset
@@ -230,6 +251,10 @@ const char* describe(StationDb::Status s) {
             return "the station file is read-only";
         case StationDb::Status::kNotFound:
             return "no such pattern";
+        case StationDb::Status::kDuplicate:
+            return "a reading set of that pattern and minute is stored already";
+        case StationDb::Status::kNotLive:
+            return "the reading set is voided or superseded already";
         case StationDb::Status::kFailed:
             break;
     }
@@ -697,7 +722,7 @@ bool StationDb::add_readings(std::vector<ReadingSet>& sets) {
             }
             it = ids.emplace(r.pattern, find.i64(0)).first;
         }
-        if (!insert_reading(r, it->second)) {
+        if (!refuse_duplicate(r, it->second, 0) || !insert_reading(r, it->second)) {
             Status s = last_;
             std::string e = error_;
             rollback();
@@ -760,6 +785,7 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
     }
     bool ok = s.rc() == SQLITE_DONE && m.rc() == SQLITE_DONE && t.rc() == SQLITE_DONE;
     int rc = s.rc() != SQLITE_DONE ? s.rc() : m.rc() != SQLITE_DONE ? m.rc() : t.rc();
+    ok = ok && read_corrections(out);
     rollback();
     if (!ok) {
         out.clear();
@@ -772,6 +798,192 @@ bool StationDb::count_readings(int64_t& n) {
     Stmt s(db_, "SELECT count(*) FROM reading_set");
     if (s.step() != SQLITE_ROW) return fail(Status::kFailed, "cannot read the reading sets");
     n = s.i64(0);
+    return true;
+}
+
+// --- Corrections and events ------------------------------------------------------------
+
+namespace {
+
+const char* const kEventKinds[] = {"adjustment", "sta", "maintenance", "note"};
+
+}  // namespace
+
+const char* event_kind_name(EventKind k) {
+    return kEventKinds[static_cast<int>(k)];
+}
+
+bool event_kind_of(const std::string& word, EventKind& k) {
+    for (int i = 0; i < 4; ++i)
+        if (word == kEventKinds[i]) {
+            k = static_cast<EventKind>(i);
+            return true;
+        }
+    return false;
+}
+
+bool StationDb::refuse_duplicate(const ReadingSet& r, int64_t pattern_id, int64_t except) {
+    Stmt s(db_,
+           "SELECT id FROM reading_set WHERE pattern_id = ? AND time = ? AND id != ? AND "
+           "void_time IS NULL AND superseded_by IS NULL LIMIT 1");
+    s.bind(1, pattern_id).bind(2, r.time).bind(3, except);
+    int rc = s.step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW)
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading sets");
+    return fail(Status::kDuplicate,
+                "pattern " + r.pattern + " has a reading set at " + r.time + " already");
+}
+
+bool StationDb::read_corrections(std::vector<ReadingSet>& sets) {
+    // Few sets are ever corrected: read those, and place them by id.
+    Stmt s(db_,
+           "SELECT r.id, r.void_time, r.void_reason, r.supersedes, r.superseded_by, a.time, "
+           "b.time FROM reading_set r LEFT JOIN reading_set a ON a.id = r.supersedes "
+           "LEFT JOIN reading_set b ON b.id = r.superseded_by WHERE r.void_time IS NOT NULL "
+           "OR r.supersedes IS NOT NULL OR r.superseded_by IS NOT NULL");
+    std::unordered_map<int64_t, size_t> at;
+    for (size_t i = 0; i < sets.size(); ++i) at.emplace(sets[i].id, i);
+    while (s.step() == SQLITE_ROW) {
+        auto it = at.find(s.i64(0));
+        if (it == at.end()) continue;
+        ReadingSet& r = sets[it->second];
+        r.void_time = s.text(1);
+        r.void_reason = s.text(2);
+        r.supersedes = s.i64(3);
+        r.superseded_by = s.i64(4);
+        r.supersedes_time = s.text(5);
+        r.superseded_by_time = s.text(6);
+    }
+    if (s.rc() != SQLITE_DONE) {
+        sets.clear();
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed,
+                    "cannot read the reading sets");
+    }
+    return true;
+}
+
+bool StationDb::void_reading(int64_t id, const std::string& when, const std::string& reason) {
+    if (!begin()) return false;
+    Stmt q(db_, "SELECT void_time IS NULL AND superseded_by IS NULL FROM reading_set WHERE id = ?");
+    q.bind(1, id);
+    int rc = q.step();
+    if (rc != SQLITE_ROW) {
+        rollback();
+        if (rc == SQLITE_DONE) return fail(Status::kNotFound, "no such reading set");
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading set");
+    }
+    if (q.i(0) == 0) {
+        rollback();
+        return fail(Status::kNotLive, describe(Status::kNotLive));
+    }
+    Stmt u(db_, "UPDATE reading_set SET void_time = ?, void_reason = ? WHERE id = ?");
+    u.bind(1, when).bind(2, reason).bind(3, id);
+    if (u.step() != SQLITE_DONE) {
+        fail(is_busy(u.rc()) ? Status::kBusy : Status::kFailed, "cannot void the reading set");
+        keep_error_and_rollback();
+        return false;
+    }
+    return commit();
+}
+
+bool StationDb::supersede_reading(int64_t old_id, ReadingSet& r) {
+    if (!begin()) return false;
+    auto refuse = [&](Status st, const std::string& what) {
+        fail(st, what);
+        keep_error_and_rollback();
+        r.id = 0;
+        return false;
+    };
+    Stmt q(db_,
+           "SELECT r.pattern_id, p.name, r.void_time IS NULL AND r.superseded_by IS NULL "
+           "FROM reading_set r JOIN pattern p ON p.id = r.pattern_id WHERE r.id = ?");
+    q.bind(1, old_id);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return refuse(Status::kNotFound, "no such reading set");
+    if (rc != SQLITE_ROW)
+        return refuse(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading set");
+    int64_t pattern_id = q.i64(0);
+    if (q.text(1) != r.pattern)
+        return refuse(Status::kFailed, "a correction must be of the same pattern, " + q.text(1));
+    if (q.i(2) == 0) return refuse(Status::kNotLive, describe(Status::kNotLive));
+    if (!refuse_duplicate(r, pattern_id, old_id) || !insert_reading(r, pattern_id)) {
+        keep_error_and_rollback();
+        r.id = 0;
+        return false;
+    }
+    Stmt a(db_, "UPDATE reading_set SET superseded_by = ? WHERE id = ?");
+    a.bind(1, r.id).bind(2, old_id);
+    Stmt b(db_, "UPDATE reading_set SET supersedes = ? WHERE id = ?");
+    b.bind(1, old_id).bind(2, r.id);
+    if (a.step() != SQLITE_DONE || b.step() != SQLITE_DONE)
+        return refuse(Status::kFailed, "cannot link the correction");
+    if (!commit()) {
+        r.id = 0;
+        return false;
+    }
+    r.supersedes = old_id;
+    return true;
+}
+
+bool StationDb::add_event(LogEvent& e) {
+    if (!begin()) return false;
+    Stmt find(db_, "SELECT id FROM pattern WHERE name = ?");
+    find.bind(1, e.pattern);
+    if (find.step() != SQLITE_ROW) {
+        rollback();
+        return fail(Status::kNotFound, "no pattern named '" + e.pattern + "'");
+    }
+    Stmt s(db_,
+           "INSERT INTO event (pattern_id, time, kind, tower, quantity, from_value, to_value, "
+           "note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, find.i64(0)).bind(2, e.time).bind(3, std::string(event_kind_name(e.kind)));
+    if (e.tower > 0)
+        s.bind(4, e.tower);
+    else
+        s.bind(4, std::optional<double>());
+    if (e.quantity.empty())
+        s.bind(5, std::optional<double>());
+    else
+        s.bind(5, e.quantity);
+    s.bind(6, e.from).bind(7, e.to).bind(8, e.note);
+    if (s.step() != SQLITE_DONE) {
+        fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot store the event");
+        keep_error_and_rollback();
+        return false;
+    }
+    int64_t id = sqlite3_last_insert_rowid(db_);
+    if (!commit()) return false;
+    e.id = id;
+    return true;
+}
+
+bool StationDb::load_events(const std::string& pattern, const std::string& since,
+                            const std::string& until, std::vector<LogEvent>& out) {
+    out.clear();
+    Stmt s(db_,
+           "SELECT e.id, e.time, p.name, e.kind, e.tower, e.quantity, e.from_value, e.to_value, "
+           "e.note FROM event e JOIN pattern p ON p.id = e.pattern_id WHERE (?1 = '' OR p.name "
+           "= ?1) AND (?2 = '' OR e.time >= ?2) AND (?3 = '' OR e.time < ?3) ORDER BY e.time, "
+           "e.id");
+    s.bind(1, pattern).bind(2, since).bind(3, until);
+    while (s.step() == SQLITE_ROW) {
+        LogEvent e;
+        e.id = s.i64(0);
+        e.time = s.text(1);
+        e.pattern = s.text(2);
+        event_kind_of(s.text(3), e.kind);
+        e.tower = s.i(4);
+        e.quantity = s.text(5);
+        e.from = s.od(6);
+        e.to = s.od(7);
+        e.note = s.text(8);
+        out.push_back(std::move(e));
+    }
+    if (s.rc() != SQLITE_DONE) {
+        out.clear();
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the events");
+    }
     return true;
 }
 

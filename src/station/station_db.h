@@ -19,7 +19,7 @@ struct sqlite3;
 namespace darock {
 
 // The schema version this darock writes.
-inline constexpr int kStationSchemaVersion = 3;
+inline constexpr int kStationSchemaVersion = 4;
 
 // True when the file starts with the SQLite header: a station file rather than an array data
 // file. Reads 16 bytes; false for anything unreadable.
@@ -35,6 +35,8 @@ class StationDb {
         kReadOnly,    // a change asked of a file opened read-only
         kNotFound,    // no such pattern
         kFailed,      // SQLite refused (disk full, I/O error, a constraint)
+        kDuplicate,   // a standing reading set of that pattern at that minute is stored
+        kNotLive,     // the set to void or correct is voided or superseded already
     };
 
     ~StationDb();
@@ -84,6 +86,22 @@ class StationDb {
     // How many reading sets the file holds.
     bool count_readings(int64_t& n);
 
+    // --- Corrections and the engineer's entries -----------------------------------------
+    // A reading set is never edited in place or deleted. Adding a set refuses (kDuplicate)
+    // one at a pattern and minute where a standing set is stored, also within one batch.
+
+    // Voids the standing set `id`, the void dated `when`, with its reason; kNotLive when it
+    // is voided or superseded already, kNotFound when there is none.
+    bool void_reading(int64_t id, const std::string& when, const std::string& reason);
+    // Adds `r` as the correction of the standing set `old_id` of the same pattern, at the
+    // same minute or another, and links the two both ways; all or nothing.
+    bool supersede_reading(int64_t old_id, ReadingSet& r);
+    // Adds an event whole; sets its id.
+    bool add_event(LogEvent& e);
+    // Events of `pattern` (all when empty) with since <= time < until, oldest first.
+    bool load_events(const std::string& pattern, const std::string& since, const std::string& until,
+                     std::vector<LogEvent>& out);
+
     // PRAGMA integrity_check's first row ("ok" for a sound file).
     std::string integrity_check();
 
@@ -100,6 +118,8 @@ class StationDb {
     void keep_error_and_rollback();
     bool insert_reading(ReadingSet& r, int64_t pattern_id);
     static int busy_handler(void* self, int count);
+    bool refuse_duplicate(const ReadingSet& r, int64_t pattern_id, int64_t except);
+    bool read_corrections(std::vector<ReadingSet>& sets);
 
     sqlite3* db_ = nullptr;
     std::string path_;
@@ -112,5 +132,10 @@ class StationDb {
 };
 
 const char* describe(StationDb::Status s);
+
+// The words of an event kind ("adjustment", "sta", "maintenance", "note") and back; false
+// for any other word.
+const char* event_kind_name(EventKind k);
+bool event_kind_of(const std::string& word, EventKind& k);
 
 }  // namespace darock

@@ -86,8 +86,22 @@ bool valid_time(const std::string& t, bool date_only_ok) {
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
     if (date_only) return true;
-    if (t[10] != 'T' || !digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2)) return false;
+    if ((t[10] != 'T' && t[10] != ' ') || !digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2))
+        return false;
     return num(t, 11, 2) < 24 && num(t, 14, 2) < 60;
+}
+
+std::string canonical_time(const std::string& t) {
+    std::string c = t;
+    if (c.size() == 16 && c[10] == ' ') c[10] = 'T';
+    return c;
+}
+
+std::string day_time(double days) {
+    double minutes = std::round(days * 1440.0);
+    double day = std::floor(minutes / 1440.0);
+    int m = static_cast<int>(minutes - day * 1440.0);
+    return day_date(day) + strprintf("T%02d:%02d", m / 60, m % 60);
 }
 
 double time_days(const std::string& t) {
@@ -106,7 +120,7 @@ std::string day_date(double days) {
 
 bool check_reading(const Pattern& p, const ReadingSet& r, std::string& why) {
     if (!valid_time(r.time)) {
-        why = "the time '" + r.time + "' is not YYYY-MM-DDTHH:MM";
+        why = "the time '" + r.time + "' is not YYYY-MM-DDTHH:MM (or YYYY-MM-DD HH:MM)";
         return false;
     }
     if (r.mps.empty() && r.towers.empty()) {
@@ -235,6 +249,8 @@ std::string verdict_json(const SetVerdict& v) {
 }
 
 void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct) {
+    // The file keeps one form of the time, whichever the set came in.
+    r.time = canonical_time(r.time);
     SetVerdict v = judge(p, r);
     r.verdict = v.verdict;
     r.verdict_json = verdict_json(v);

@@ -365,9 +365,75 @@ TEST(StationDb, MigratesAVersion2FileToTheMeterAccuracy) {
         s.meter_accuracy_pct = 4.5;
         ASSERT_TRUE(db->store_station(s));
     }
-    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "3\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
+              std::to_string(kStationSchemaVersion) + "\n");
     EXPECT_EQ(sqlite3_tool(f, "SELECT call_sign, meter_accuracy_pct FROM station;"), "KOLD|4.5\n");
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+}
+
+// A file as darock left it at schema version 3: with the meter accuracy, before voids,
+// supersessions and events.
+std::string version3_file() {
+    std::string sql = version2_file();
+    sql.replace(sql.find("PRAGMA user_version = 2;"), 24, R"sql(
+ALTER TABLE station ADD COLUMN meter_accuracy_pct REAL NOT NULL DEFAULT 2;
+UPDATE station SET meter_accuracy_pct = 3;
+INSERT INTO reading_set VALUES (2, 1, '2020-05-02T09:00', NULL, 'second', 'out_of_tolerance',
+  '{}', NULL);
+INSERT INTO mp_reading VALUES (2, 1, 4.4);
+PRAGMA user_version = 3;
+)sql");
+    return sql;
+}
+
+TEST(StationDb, MigratesAVersion3FileToCorrectionsAndEvents) {
+    TempDir dir;
+    std::string f = dir / "v3.darock";
+    int rc = -1;
+    sqlite3_tool(f, version3_file(), &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "3\n");
+    {
+        auto db = reopen(f);
+        ASSERT_TRUE(db);
+        Station s;
+        ASSERT_TRUE(db->load_station(s));
+        EXPECT_EQ(s.meter_accuracy_pct, 3.0);
+        std::vector<ReadingSet> sets;
+        ASSERT_TRUE(db->load_readings("DAY", "", "", sets));
+        ASSERT_EQ(sets.size(), 2u);
+        // Every old set stands, as it was.
+        for (const ReadingSet& r : sets) {
+            EXPECT_TRUE(r.live()) << r.time;
+            EXPECT_EQ(r.supersedes, 0);
+        }
+        EXPECT_EQ(sets[1].note, "second");
+        EXPECT_EQ(sets[1].mps[0].field, 4.4);
+        // And the old sets can now be voided and corrected, and events kept.
+        ASSERT_TRUE(db->void_reading(sets[0].id, "2026-12-30T10:00", "wrong meter"));
+        ReadingSet fix = sets[1];
+        fix.id = 0;
+        fix.note = "corrected";
+        ASSERT_TRUE(db->supersede_reading(sets[1].id, fix)) << db->error();
+        LogEvent e;
+        e.time = "2020-05-03T09:00";
+        e.pattern = "DAY";
+        e.kind = EventKind::Sta;
+        ASSERT_TRUE(db->add_event(e)) << db->error();
+        // A second set at a standing set's minute is refused.
+        ReadingSet dup = fix;
+        dup.id = 0;
+        EXPECT_FALSE(db->add_reading(dup));
+        EXPECT_EQ(db->last_status(), StationDb::Status::kDuplicate);
+    }
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "4\n");
+    EXPECT_EQ(sqlite3_tool(f,
+                           "SELECT id, void_reason, supersedes, superseded_by FROM reading_set "
+                           "ORDER BY id;"),
+              "1|wrong meter||\n2|||3\n3||2|\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT kind, time FROM event;"), "sta|2020-05-03T09:00\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA foreign_key_check;"), "");
 }
 
 }  // namespace
