@@ -214,11 +214,7 @@ bool save(Edit& e) {
     Station station = e.station;
     Pattern pattern = e.pattern;
     if (!e.s.db->store(station, pattern)) {
-        con.beep();
-        con.clr_cmd_line();
-        std::string m = strprintf(kStationWriteFailMsg, e.s.db->error().c_str());
-        if (m.size() > 79) m = m.substr(0, 75) + " !!!";
-        con.message_pause(m);
+        say_whole(con, strprintf(kStationWriteFailMsg, e.s.db->error().c_str()), true);
         return false;
     }
     e.s.station = station;

@@ -55,6 +55,30 @@ char ask_yes_no(Console& con, const std::string& question) {
     return std::toupper(k) == 'Y' ? 'Y' : 'N';
 }
 
+void say_whole(Console& con, const std::string& text, bool bell) {
+    if (bell) con.beep();
+    con.clr_cmd_line();
+    std::string t;
+    for (char c : text) t += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+    if (t.size() <= 79) {
+        con.message_pause(t);
+        return;
+    }
+    // Whole rows above row 25, the last piece on row 25 (whose 80th cell would scroll).
+    size_t above = (t.size() - 79 + 79) / 80;
+    int first = 25 - static_cast<int>(above);
+    con.textattr(kReverse);
+    for (size_t k = 0; k < above; ++k) {
+        con.gotoxy(1, first + static_cast<int>(k));
+        std::string piece = t.substr(k * 80, 80);
+        piece.resize(80, ' ');
+        con.cputs(piece);
+    }
+    con.textattr(kNormal);
+    con.gotoxy(1, 25);
+    con.message_pause(t.substr(above * 80));
+}
+
 std::optional<double> entry_number(const std::string& text) {
     double v = 0.0;
     if (!entry_double(text, v) || !std::isfinite(v)) return std::nullopt;

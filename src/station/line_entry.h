@@ -19,6 +19,11 @@ std::optional<std::string> ask(Console& con, const std::string& prompt, int limi
 // N), or 0 for Esc.
 char ask_yes_no(Console& con, const std::string& question);
 
+// A message on row 25 in reverse video with the message pause, the bell first when `bell`;
+// one longer than row 25 takes the rows above it as well, so that it is read whole (a file's
+// own words, however long).
+void say_whole(Console& con, const std::string& text, bool bell);
+
 // A plain decimal number filling the whole text (blanks around it allowed).
 std::optional<double> entry_number(const std::string& text);
 

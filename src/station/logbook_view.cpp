@@ -8,7 +8,10 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "model/app.h"
+#include "station/line_entry.h"
+#include "station/record.h"
 #include "station/station_session.h"
+#include "station/verdict.h"
 
 namespace darock {
 
@@ -97,9 +100,23 @@ std::string logbook_row(const ReadingSet& r) {
     if (what.empty() && best_mp > 0) what = strprintf("MP %d AT %.1f %% ", best_mp, best);
     std::string row = r.time + "  ";
     std::string words = verdict_words(r.verdict);
+    if (r.voided()) {
+        words = "VOIDED";
+        what = r.void_reason + " ";
+    } else if (r.superseded_by != 0) {
+        words = "SUPERSEDED";
+        what = "BY " + r.superseded_by_time + " ";
+    }
     words.resize(16, ' ');
     row += words + "  " + what;
     if (!r.note.empty()) row += " " + r.note;
+    for (char& c : row)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    return row.substr(0, 80);
+}
+
+std::string logbook_event_row(const LogEvent& e) {
+    std::string row = e.time + "  * " + event_text(e);
     for (char& c : row)
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
     return row.substr(0, 80);
@@ -113,6 +130,9 @@ std::string reading_set_text(const ReadingSet& r) {
     std::string s = r.time + "  " + r.pattern + "  " + verdict_words(r.verdict);
     if (r.common_point_a) s += strprintf("  common point %.3f A", *r.common_point_a);
     s += "\n";
+    if (r.voided()) s += "  VOIDED " + r.void_time + ": " + r.void_reason + "\n";
+    if (r.superseded_by != 0) s += "  SUPERSEDED by the set of " + r.superseded_by_time + "\n";
+    if (r.supersedes != 0) s += "  Supersedes the set of " + r.supersedes_time + "\n";
     if (!r.note.empty()) s += "  Note: " + r.note + "\n";
     if (v.is_object() && !v["mps"].empty()) {
         s += "  MP   FIELD   LIMIT  % LIMIT   /REF  VERDICT\n";
@@ -142,24 +162,167 @@ std::string reading_set_text(const ReadingSet& r) {
     return s;
 }
 
+namespace {
+
+// One line of the list: a reading set or an event.
+struct Entry {
+    const ReadingSet* set = nullptr;
+    const LogEvent* event = nullptr;
+    const std::string& time() const { return set ? set->time : event->time; }
+};
+
+void say(Console& con, const std::string& text, bool bad) {
+    say_whole(con, text, bad);
+}
+
+// V on a set: the reason, then Y. True when the set was voided.
+bool void_dialogue(App& app, const ReadingSet& r) {
+    Console& con = app.con;
+    StationSession& s = *app.station;
+    if (s.db->read_only()) {
+        say(con, kStationReadOnlyMsg, true);
+        return false;
+    }
+    if (!r.live()) {
+        say(con, kNotLiveMsg, true);
+        return false;
+    }
+    auto reason = ask(con, strprintf(kVoidReasonPrompt, r.time.c_str()), 50);
+    if (!reason) return false;
+    if (reason->find_first_not_of(' ') == std::string::npos) {
+        con.beep();
+        return false;
+    }
+    if (ask_yes_no(con, strprintf(kVoidQuestion, r.time.c_str())) != 'Y') return false;
+    if (!s.db->void_reading(r.id, now_minute(), *reason)) {
+        say(con, strprintf(kStationWriteFailMsg, s.db->error().c_str()), true);
+        return false;
+    }
+    say(con, strprintf(kVoidedMsg, r.time.c_str()), false);
+    return true;
+}
+
+// A: the event's kind, time and what it holds, then Y. True when it was stored.
+bool event_dialogue(App& app) {
+    Console& con = app.con;
+    StationSession& s = *app.station;
+    if (s.db->read_only()) {
+        say(con, kStationReadOnlyMsg, true);
+        return false;
+    }
+    con.clr_cmd_line();
+    con.rev_printf(kEventKindPrompt);
+    con.puts("\b\b");
+    uint8_t k = con.getch();
+    if (k == kExtended) {
+        con.getch();
+        return false;
+    }
+    if (k < '1' || k > '4') return false;
+    LogEvent e;
+    e.kind = static_cast<EventKind>(k - '1');
+    std::string now = now_minute();
+    e.time = now;
+    for (;;) {
+        auto t = ask(con, strprintf(kEventTimePrompt, now.c_str()), 16);
+        if (!t) return false;
+        if (t->find_first_not_of(' ') == std::string::npos) break;
+        if (valid_time(*t) && !too_far_ahead(canonical_time(*t), now)) {
+            e.time = canonical_time(*t);
+            break;
+        }
+        con.beep();
+    }
+    if (e.kind == EventKind::Adjustment) {
+        for (;;) {
+            auto t = ask(con, kEventTowerPrompt, 2);
+            if (!t) return false;
+            auto n = entry_number(*t);
+            if (n && *n == std::floor(*n) && *n >= 1 && *n <= kMaxTowers) {
+                e.tower = static_cast<int>(*n);
+                break;
+            }
+            con.beep();
+        }
+        for (;;) {
+            con.clr_cmd_line();
+            con.rev_printf(kEventQuantityPrompt);
+            con.puts("\b\b");
+            uint8_t q = con.getch();
+            if (q == kEsc) return false;
+            if (q == 'r' || q == 'R' || q == 'p' || q == 'P') {
+                e.quantity = q == 'r' || q == 'R' ? "ratio" : "phase";
+                break;
+            }
+            if (q == kExtended) con.getch();
+            con.beep();
+        }
+        for (const char* prompt : {kEventFromPrompt, kEventToPrompt}) {
+            std::optional<double>& into = prompt == kEventFromPrompt ? e.from : e.to;
+            for (;;) {
+                auto t = ask(con, prompt, 12);
+                if (!t) return false;
+                if (prompt == kEventFromPrompt && t->find_first_not_of(' ') == std::string::npos)
+                    break;
+                if ((into = entry_number(*t))) break;
+                con.beep();
+            }
+        }
+    }
+    auto note = ask(con, kEventNotePrompt, 60);
+    if (!note) return false;
+    e.note = *note;
+    con.clr_cmd_line();
+    if (ask_yes_no(con, kEventSaveQuestion) != 'Y') return false;
+    std::string why;
+    if (!record_event(*s.db, s.pattern, e, now, why)) {
+        say(con, strprintf(kStationWriteFailMsg, why.c_str()), true);
+        return false;
+    }
+    say(con, strprintf(kEventSavedMsg, event_text(e).c_str()).substr(0, 79), false);
+    return true;
+}
+
+}  // namespace
+
 void logbook_view(App& app) {
     Console& con = app.con;
     StationSession& s = *app.station;
     std::vector<ReadingSet> sets;
-    if (!s.db->load_readings(s.pattern.name, "", "", sets)) {
-        con.beep();
-        con.clr_cmd_line();
-        con.message_pause(strprintf("!!! %s !!!", s.db->error().c_str()).substr(0, 79));
-        return;
-    }
-    std::reverse(sets.begin(), sets.end());
+    std::vector<LogEvent> events;
+    std::vector<Entry> list;
+    std::vector<std::string> rows;
+    std::vector<bool> made;
+    int live = 0;
+    // The list newest first, the events between the sets (an event after the sets of its
+    // minute).
+    auto load = [&]() {
+        if (!s.db->load_readings(s.pattern.name, "", "", sets) ||
+            !s.db->load_events(s.pattern.name, "", "", events)) {
+            say(con, strprintf("!!! %s !!!", s.db->error().c_str()), true);
+            return false;
+        }
+        list.clear();
+        size_t i = 0, j = 0;
+        while (i < sets.size() || j < events.size()) {
+            if (j >= events.size() || (i < sets.size() && sets[i].time <= events[j].time))
+                list.push_back({&sets[i++], nullptr});
+            else
+                list.push_back({nullptr, &events[j++]});
+        }
+        std::reverse(list.begin(), list.end());
+        rows.assign(list.size(), std::string());
+        made.assign(list.size(), false);
+        live = 0;
+        for (const ReadingSet& r : sets) live += r.live() ? 1 : 0;
+        return true;
+    };
+    if (!load()) return;
     // A row's text is worked out when it first shows: ten years of sets open at once.
-    std::vector<std::string> rows(sets.size());
-    std::vector<bool> made(sets.size(), false);
     auto row_text = [&](int k) -> const std::string& {
         size_t i = static_cast<size_t>(k);
         if (!made[i]) {
-            rows[i] = logbook_row(sets[i]);
+            rows[i] = list[i].set ? logbook_row(*list[i].set) : logbook_event_row(*list[i].event);
             made[i] = true;
         }
         return rows[i];
@@ -167,12 +330,12 @@ void logbook_view(App& app) {
     con.push_scrn();
     con.textattr(kNormal);
     con.clrscr();
-    int n = static_cast<int>(rows.size());
     int top = 0, sel = 0;
     for (;;) {
+        int n = static_cast<int>(list.size());
         title(con,
               strprintf("LOGBOOK  %s  PATTERN %s  %d READING SET%s", s.station.call_sign.c_str(),
-                        s.pattern.name.c_str(), n, n == 1 ? "" : "S"));
+                        s.pattern.name.c_str(), live, live == 1 ? "" : "S"));
         put_row(con, 2,
                 "TIME              VERDICT           NOT IN TOLERANCE (OR HIGHEST MP)  NOTE",
                 false);
@@ -185,7 +348,29 @@ void logbook_view(App& app) {
         uint8_t key = con.getch();
         if (key == kEsc || key == 'q' || key == 'Q') break;
         if (key == kEnter) {
-            if (n > 0) show_set(app, sets[static_cast<size_t>(sel)]);
+            if (n > 0 && list[static_cast<size_t>(sel)].set)
+                show_set(app, *list[static_cast<size_t>(sel)].set);
+            continue;
+        }
+        if (key == 'v' || key == 'V' || key == 'a' || key == 'A') {
+            bool changed = false;
+            if (key == 'a' || key == 'A') {
+                changed = event_dialogue(app);
+            } else if (n == 0 || !list[static_cast<size_t>(sel)].set) {
+                say(con, kNotASetMsg, true);
+            } else {
+                changed = void_dialogue(app, *list[static_cast<size_t>(sel)].set);
+            }
+            if (changed) {
+                // The entry under the cursor stays under it.
+                std::string at = n > 0 ? list[static_cast<size_t>(sel)].time() : "";
+                if (!load()) break;
+                n = static_cast<int>(list.size());
+                sel = 0;
+                while (sel + 1 < n && list[static_cast<size_t>(sel)].time() > at) ++sel;
+                if (sel < top) top = sel;
+                if (sel >= top + kLogbookRows) top = sel - kLogbookRows + 1;
+            }
             continue;
         }
         if (key != kExtended) {

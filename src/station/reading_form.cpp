@@ -1,5 +1,6 @@
 #include "station/reading_form.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,19 +131,24 @@ bool discard(Form& f) {
     return a == 'Y';
 }
 
-enum class Step { kNext, kAgain, kQuit };
+enum class Step { kNext, kAgain, kBack, kQuit };
 
-// One value: Enter on nothing keeps it as it was; a bad number beeps and asks again.
-Step number_entry(Form& f, const std::string& prompt, std::optional<double>& into, bool positive) {
+// One value: Enter on nothing keeps it as it was; a bad number beeps and asks again; Esc goes
+// back a value. A value beyond three times its limit (`implausible`) is asked about first.
+Step number_entry(Form& f, const std::string& prompt, std::optional<double>& into, bool positive,
+                  const std::function<bool(double)>& implausible = {}) {
     Console& con = f.app.con;
     auto text = ask(con, prompt, 12);
-    if (!text) return discard(f) ? Step::kQuit : Step::kAgain;
+    if (!text) return Step::kBack;
     if (text->find_first_not_of(' ') == std::string::npos) return Step::kNext;
     auto x = entry_number(*text);
     if (!x || (positive && *x <= 0) || (!positive && (*x < -360 || *x > 360))) {
         con.beep();
         return Step::kAgain;
     }
+    if (implausible && implausible(*x) &&
+        ask_yes_no(con, strprintf(kFormReallyQuestion, *x)) != 'Y')
+        return Step::kAgain;
     into = x;
     f.touched = true;
     return Step::kNext;
@@ -192,12 +198,13 @@ void reading_form(App& app) {
                 continue;
             }
             std::string why;
-            if (!record_reading(*s.db, s.station, s.pattern, r, why)) {
-                con.beep();
-                con.clr_cmd_line();
-                std::string m = strprintf(kStationWriteFailMsg, why.c_str());
-                if (m.size() > 79) m = m.substr(0, 75) + " !!!";
-                con.message_pause(m);
+            // Each value beyond three times its limit was asked about as it was typed.
+            RecordOptions o;
+            o.force = true;
+            if (!record_reading(*s.db, s.station, s.pattern, r, why, o)) {
+                say_whole(con, strprintf(kStationWriteFailMsg, why.c_str()), true);
+                // Back to the time when its minute is taken; otherwise the save question again.
+                if (s.db->last_status() == StationDb::Status::kDuplicate) i = 0;
                 continue;
             }
             // Today's readings are the S command's too.
@@ -216,32 +223,38 @@ void reading_form(App& app) {
             if (!t) {
                 step = discard(f) ? Step::kQuit : Step::kAgain;
             } else if (t->find_first_not_of(' ') != std::string::npos) {
-                if (valid_time(*t)) {
-                    f.r.time = *t;
-                    f.touched = true;
-                } else {
-                    con.beep();
+                std::string now = now_minute();
+                if (!valid_time(*t)) {
+                    say_whole(con, kFormBadTimeMsg, true);
                     step = Step::kAgain;
+                } else if (too_far_ahead(canonical_time(*t), now)) {
+                    say_whole(con, strprintf(kFormFutureMsg, now.c_str()), true);
+                    step = Step::kAgain;
+                } else {
+                    f.r.time = canonical_time(*t);
+                    f.touched = true;
                 }
             }
         } else if (i <= n_mp) {
-            step = number_entry(
-                f, strprintf(kFormMpPrompt, s.pattern.mps[static_cast<size_t>(i - 1)].n),
-                f.mp[static_cast<size_t>(i - 1)], true);
+            int n = s.pattern.mps[static_cast<size_t>(i - 1)].n;
+            step = number_entry(f, strprintf(kFormMpPrompt, n), f.mp[static_cast<size_t>(i - 1)],
+                                true, [&](double x) { return implausible_mp(s.pattern, n, x); });
         } else if (i <= n_mp + 2 * n_tw) {
             int k = (i - n_mp - 1) / 2;
             bool is_phase = (i - n_mp - 1) % 2 == 1;
             int n = s.pattern.towers[static_cast<size_t>(k)].n;
-            step = is_phase ? number_entry(f, strprintf(kFormPhasePrompt, n),
-                                           f.phase[static_cast<size_t>(k)], false)
-                            : number_entry(f, strprintf(kFormRatioPrompt, n),
-                                           f.ratio[static_cast<size_t>(k)], true);
+            step = is_phase
+                       ? number_entry(f, strprintf(kFormPhasePrompt, n),
+                                      f.phase[static_cast<size_t>(k)], false)
+                       : number_entry(f, strprintf(kFormRatioPrompt, n),
+                                      f.ratio[static_cast<size_t>(k)], true,
+                                      [&](double x) { return implausible_ratio(s.pattern, n, x); });
         } else if (i == n_mp + 2 * n_tw + 1) {
             step = number_entry(f, kFormCurrentPrompt, f.r.common_point_a, true);
         } else {
             auto t = ask(con, kFormNotePrompt, 60);
             if (!t) {
-                step = discard(f) ? Step::kQuit : Step::kAgain;
+                step = Step::kBack;
             } else if (!t->empty()) {
                 f.r.note = *t;
                 f.touched = true;
@@ -249,6 +262,7 @@ void reading_form(App& app) {
         }
         if (step == Step::kQuit) break;
         if (step == Step::kNext) ++i;
+        if (step == Step::kBack) --i;
     }
     con.pop_scrn();
 }

@@ -284,7 +284,8 @@ void StationDb::set_busy_timeout_ms(int ms) {
 bool StationDb::fail(Status s, const std::string& what) {
     last_ = s;
     error_ = what;
-    if (db_ != nullptr && s != Status::kNotFound && s != Status::kReadOnly) {
+    if (db_ != nullptr && s != Status::kNotFound && s != Status::kReadOnly &&
+        s != Status::kDuplicate && s != Status::kNotLive) {
         const char* m = sqlite3_errmsg(db_);
         if (m != nullptr && *m != '\0' && std::strcmp(m, "not an error") != 0)
             error_ += std::string(": ") + m;

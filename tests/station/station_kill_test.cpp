@@ -75,7 +75,7 @@ TEST(StationKill, KilledDuringLogAddLosesNothingReported) {
     while (kills < 100 && tries < 600) {
         ++tries;
         char time[32];
-        std::snprintf(time, sizeof time, "2027-%02d-%02dT%02d:%02d", 1 + tries / 280,
+        std::snprintf(time, sizeof time, "2025-%02d-%02dT%02d:%02d", 1 + tries / 280,
                       1 + (tries / 24) % 28, tries % 24, tries % 60);
         Child c = spawn({"log", "add", f, "--time", time, "--mp", "1=8.5", "--mp", "2=4.6",
                          "--monitor", "2=1.9/129", "--note", "kill test"});

@@ -101,7 +101,11 @@ TEST(StationScreens, EscAsksBeforeDroppingWhatWasTyped) {
     ASSERT_TRUE(h.run_routine(reading_form));
     EXPECT_EQ(h.be.script_done(), true);
 
+    // Esc at a value goes back a value; at the time it leaves, asking first.
     entries(h.be, {"", "8.0"});
+    std::string at_mp1, at_time;
+    h.be.type("\x1b").then([&] { at_mp1 = h.row(25); });
+    h.be.type("\x1b").then([&] { at_time = h.row(25); });
     h.be.type("\x1b");
     std::string warn, question;
     uint8_t warn_attr = 0;
@@ -110,16 +114,18 @@ TEST(StationScreens, EscAsksBeforeDroppingWhatWasTyped) {
         warn_attr = h.attr(kUnsavedCol, 15);
         question = h.row(25);
     });
-    h.be.type("n");  // keep it: back at MP 2
+    h.be.type("n");  // keep it: back at the time
     std::string back;
     h.be.then([&] { back = h.row(25); });
     h.be.type("\x1b");
     h.be.type("y");  // now drop it
     ASSERT_TRUE(h.run_routine(reading_form));
+    EXPECT_EQ(at_mp1.substr(0, 33), "MP # 1 FIELD mV/m (Enter skips): ");
+    EXPECT_EQ(at_time.substr(0, 10), "TIME (Ente");
     EXPECT_EQ(warn, "!!! UNSAVED CHANGES !!!");
     EXPECT_EQ(warn_attr, kReverse);
     EXPECT_EQ(question.substr(0, 44), kFormDiscardQuestion);
-    EXPECT_EQ(back.substr(0, 33), "MP # 2 FIELD mV/m (Enter skips): ");
+    EXPECT_EQ(back.substr(0, 10), "TIME (Ente");
     EXPECT_EQ(h.sets(f), 0);
 
     // N at the save question asks whether to drop; N again returns to the save question.
@@ -195,6 +201,46 @@ TEST(StationScreens, ReadOnlyFileSaysSoAndTakesNoSet) {
     EXPECT_EQ(h.sets(f), 0);
 }
 
+// The space form of the time, a value three times beyond its limit asked about, a value typed
+// again after Esc went back to it.
+TEST(StationScreens, TheFormTakesTheSpaceFormAsksREALLYAndGoesBack) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    StationHarness h;
+    ASSERT_TRUE(h.open(f));
+    std::string really, after_no;
+    h.be.type("2026-12-30 09:00\r");
+    h.be.type("80\r").then([&] { really = h.row(25); });  // MP 1's limit is 9.50
+    h.be.type("n").then([&] { after_no = h.row(25); });
+    h.be.type("8.0\r");
+    h.be.type("\x1b");  // at MP 2: back to MP 1
+    h.be.type("7.5\r");
+    for (int k = 0; k < 10; ++k) h.be.type("\r");  // MP 2, MP 3, three towers, current, note
+    h.be.type("y");
+    ASSERT_TRUE(h.run_routine(reading_form));
+    EXPECT_EQ(really.substr(0, 33), "REALLY 80.00? <Y>es or <N>o? < > ");
+    EXPECT_EQ(after_no.substr(0, 12), "MP # 1 FIELD");
+    EXPECT_EQ(
+        sqlite3_tool(f, "SELECT time, field FROM reading_set JOIN mp_reading ON set_id = id;"),
+        "2026-12-30T09:00|7.5\n");
+    // The same minute again is refused, naming it, and the form goes back to its time.
+    std::vector<std::string> rows25;
+    h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
+    entries(h.be, {"2026-12-30T09:00", "8.0", "", "", "", "", "", "", "", "", "", ""});
+    h.be.type("y");
+    std::string back;
+    h.be.then([&] { back = h.row(25); });
+    h.be.type("\x1b").type("y");
+    ASSERT_TRUE(h.run_routine(reading_form));
+    bool named = false;
+    for (const auto& r : rows25)
+        named =
+            named || r.find("has a reading set at 2026-12-30T09:00 already") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_EQ(back.substr(0, 10), "TIME (Ente");
+    EXPECT_EQ(h.sets(f), 1);
+}
+
 TEST(StationScreens, AFileAnotherProgramWritesIsWaitedForAndNeverLost) {
     TempDir dir;
     std::string f = testing::example_station(dir);
@@ -204,7 +250,11 @@ TEST(StationScreens, AFileAnotherProgramWritesIsWaitedForAndNeverLost) {
     testing::LockHolder other(f);
     ASSERT_TRUE(other.held());
     std::vector<std::string> rows25;
-    h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
+    // A message longer than row 25 takes row 24 as well: read whole.
+    h.be.on_present = [&](const Screen& s) {
+        rows25.push_back(s.row_text(25));
+        rows25.push_back(s.row_text(24) + s.row_text(25));
+    };
     entries(h.be, {"2026-12-30T09:00", "8.0", "", "", "", "", "", "", "", "", "", ""});
     h.be.type("y");  // refused while the other holds the lock: the form stays
     std::string after;
@@ -217,7 +267,10 @@ TEST(StationScreens, AFileAnotherProgramWritesIsWaitedForAndNeverLost) {
     bool waited = false, refused = false;
     for (const auto& r : rows25) {
         waited = waited || r.rfind(kStationWaitMsg, 0) == 0;
-        refused = refused || r.rfind("!!! NOT SAVED: the station file is locked", 0) == 0;
+        refused = refused || r.rfind(
+                                 "!!! NOT SAVED: the station file is locked by another "
+                                 "program: database is locked !!!",
+                                 0) == 0;
     }
     EXPECT_TRUE(waited);
     EXPECT_TRUE(refused);
@@ -426,7 +479,10 @@ TEST(StationScreens, LicenceSaveWhileAnotherProgramWritesKeepsTheEdits) {
     testing::LockHolder other(f);
     ASSERT_TRUE(other.held());
     std::vector<std::string> rows25;
-    h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
+    h.be.on_present = [&](const Screen& s) {
+        rows25.push_back(s.row_text(25));
+        rows25.push_back(s.row_text(24) + s.row_text(25));
+    };
     h.be.type("a");
     entries(h.be, {"4.5"});
     h.be.type("sy");  // refused while the other holds the lock
@@ -441,7 +497,10 @@ TEST(StationScreens, LicenceSaveWhileAnotherProgramWritesKeepsTheEdits) {
     bool waited = false, refused = false;
     for (const auto& r : rows25) {
         waited = waited || r.rfind(kStationWaitMsg, 0) == 0;
-        refused = refused || r.rfind("!!! NOT SAVED: the station file is locked", 0) == 0;
+        refused = refused || r.rfind(
+                                 "!!! NOT SAVED: the station file is locked by another "
+                                 "program: database is locked !!!",
+                                 0) == 0;
     }
     EXPECT_TRUE(waited);
     EXPECT_TRUE(refused);
