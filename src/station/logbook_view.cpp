@@ -45,26 +45,44 @@ void put_row(Console& con, int y, const std::string& text, bool selected) {
     con.textattr(kNormal);
 }
 
+void mark_run(Console& con, int x, int y, int n, LineMark m) {
+    if (m == LineMark::kNone || n <= 0) return;
+    con.do_revers(x, y, n);
+    if (m == LineMark::kVariance) con.do_blink(x, y, n);
+}
+
 void show_set(App& app, const ReadingSet& r) {
     Console& con = app.con;
-    for (int y = 2; y <= 24; ++y) put_row(con, y, "", false);
-    std::string text = reading_set_text(r);
-    int y = 3;
-    size_t from = 0;
-    while (from < text.size() && y <= 24) {
-        size_t nl = text.find('\n', from);
-        std::string line =
-            text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+    std::vector<SetLine> lines = reading_set_lines(r, &app.station->pattern, 78);
+    for (SetLine& l : lines)
         // The solver writes its plus-minus sign in UTF-8; the screen speaks code page 437.
-        for (size_t pm; (pm = line.find("\u00B1")) != std::string::npos;)
-            line.replace(pm, 2, "\xF1");
-        put_row(con, y++, line, false);
-        if (nl == std::string::npos) break;
-        from = nl + 1;
+        for (size_t pm; (pm = l.text.find("\u00B1")) != std::string::npos;)
+            l.text.replace(pm, 2, "\xF1");
+    // Rows 3 to 24, scrolled with the arrows and pages when the set has more lines.
+    const int rows = 22;
+    int top = 0, n = static_cast<int>(lines.size());
+    for (;;) {
+        for (int y = 2; y <= 24; ++y) put_row(con, y, "", false);
+        for (int i = 0; i < rows && top + i < n; ++i) {
+            const SetLine& l = lines[static_cast<size_t>(top + i)];
+            put_row(con, 3 + i, l.text, false);
+            mark_run(con, 1, 3 + i, static_cast<int>(std::min<size_t>(l.text.size(), 80)), l.mark);
+        }
+        legend(con, n > rows
+                        ? "PRESS: \x18 \x19 PgUp PgDn to scroll, Esc to return to the logbook < >"
+                        : "PRESS: any key to return to the logbook < >");
+        uint8_t k = con.getch();
+        if (k != kExtended) {
+            if (n <= rows || k == kEsc || k == kEnter) return;
+            continue;
+        }
+        uint8_t c = con.getch();
+        if (n <= rows) return;
+        if (c == kUp) top = std::max(top - 1, 0);
+        if (c == kDown) top = std::min(top + 1, n - rows);
+        if (c == kPgUp) top = std::max(top - rows, 0);
+        if (c == kPgDn) top = std::min(top + rows, n - rows);
     }
-    legend(con, "PRESS: any key to return to the logbook < >");
-    uint8_t k = con.getch();
-    if (k == kExtended) con.getch();
 }
 
 }  // namespace
@@ -122,43 +140,125 @@ std::string logbook_event_row(const LogEvent& e) {
     return row.substr(0, 80);
 }
 
-std::string reading_set_text(const ReadingSet& r) {
+std::vector<std::string> wrap_words(const std::string& text, size_t width, size_t indent) {
+    std::vector<std::string> out;
+    std::string line, pad(indent, ' ');
+    size_t room = width;
+    auto flush = [&]() {
+        out.push_back(line);
+        line = pad;
+        room = width;
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        size_t j = text.find(' ', i);
+        std::string word = text.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        i = j == std::string::npos ? text.size() : j;
+        if (word.empty()) continue;
+        bool fresh = line.size() <= (out.empty() ? 0 : indent);
+        if (!fresh && line.size() + 1 + word.size() > room) flush();
+        fresh = line.size() <= (out.empty() ? 0 : indent);
+        if (!fresh) line += ' ';
+        while (line.size() + word.size() > room) {
+            size_t take = room - line.size();
+            line += word.substr(0, take);
+            word = word.substr(take);
+            flush();
+        }
+        line += word;
+    }
+    if (line.size() > (out.empty() ? 0 : indent)) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> rules_lines(const std::string& verdict, size_t width) {
+    std::string t;
+    if (verdict == "at_variance")
+        t = "RULES: substantially at variance: immediate correction; stop within 3 minutes "
+            "unless power is cut enough (73.62(b))";
+    else if (verdict == "out_of_tolerance")
+        t = "RULES: log when the parameters left tolerance; within 24 hours measure and log "
+            "every monitoring point; all points within limits: up to 30 days, an STA before "
+            "then; any point over its limit: stop within 3 hours or reduce power (73.62(c), "
+            "73.1350)";
+    if (t.empty()) return {};
+    return wrap_words(t, width, 7);
+}
+
+std::vector<SetLine> reading_set_lines(const ReadingSet& r, const Pattern* p, size_t width) {
     nlohmann::json v = nlohmann::json::parse(r.verdict_json, nullptr, false);
     auto num = [](const nlohmann::json& x, const char* fmt) {
         return x.is_number() ? strprintf(fmt, x.get<double>()) : std::string("-");
     };
-    std::string s = r.time + "  " + r.pattern + "  " + verdict_words(r.verdict);
-    if (r.common_point_a) s += strprintf("  common point %.3f A", *r.common_point_a);
-    s += "\n";
-    if (r.voided()) s += "  VOIDED " + r.void_time + ": " + r.void_reason + "\n";
-    if (r.superseded_by != 0) s += "  SUPERSEDED by the set of " + r.superseded_by_time + "\n";
-    if (r.supersedes != 0) s += "  Supersedes the set of " + r.supersedes_time + "\n";
-    if (!r.note.empty()) s += "  Note: " + r.note + "\n";
+    std::vector<SetLine> out;
+    auto add = [&](const std::string& text, LineMark m = LineMark::kNone) {
+        out.push_back({text, m});
+    };
+    auto add_wrapped = [&](const std::string& text, size_t indent) {
+        for (const std::string& l : wrap_words(text, width, indent)) add(l);
+    };
+    std::string head = r.time + "  " + r.pattern + "  " + verdict_words(r.verdict);
+    if (r.common_point_a) head += strprintf("  common point %.3f A", *r.common_point_a);
+    add(head, r.verdict == "at_variance"        ? LineMark::kVariance
+              : r.verdict == "out_of_tolerance" ? LineMark::kOut
+                                                : LineMark::kNone);
+    if (r.voided()) add_wrapped("  VOIDED " + r.void_time + ": " + r.void_reason, 4);
+    if (r.superseded_by != 0) add("  SUPERSEDED by the set of " + r.superseded_by_time);
+    if (r.supersedes != 0) add("  Supersedes the set of " + r.supersedes_time);
+    if (!r.note.empty()) add_wrapped("  Note: " + r.note, 8);
     if (v.is_object() && !v["mps"].empty()) {
-        s += "  MP   FIELD   LIMIT  % LIMIT   /REF  VERDICT\n";
-        for (const auto& m : v["mps"])
-            s += strprintf("  %-3d %7.2f %7s %8s %6s  %s\n", m["mp"].get<int>(),
-                           m["field_mv_m"].get<double>(), num(m["limit_mv_m"], "%.2f").c_str(),
-                           num(m["pct_of_limit"], "%.1f").c_str(),
-                           num(m["ratio_to_reference"], "%.3f").c_str(),
-                           m["verdict"].get<std::string>().c_str());
+        add("  MP   FIELD   LIMIT  % LIMIT   /REF  VERDICT");
+        for (const auto& m : v["mps"]) {
+            std::string word = m["verdict"].get<std::string>();
+            bool variance =
+                m.contains("variance") && m["variance"].is_boolean() && m["variance"].get<bool>();
+            add(strprintf("  %-3d %7.2f %7s %8s %6s  %s%s", m["mp"].get<int>(),
+                          m["field_mv_m"].get<double>(), num(m["limit_mv_m"], "%.2f").c_str(),
+                          num(m["pct_of_limit"], "%.1f").c_str(),
+                          num(m["ratio_to_reference"], "%.3f").c_str(), word.c_str(),
+                          variance ? ", at variance" : ""),
+                variance         ? LineMark::kVariance
+                : word == "over" ? LineMark::kOut
+                                 : LineMark::kNone);
+        }
     }
     if (v.is_object() && !v["towers"].empty()) {
-        s += "  TWR  RATIO   DEV %   PHASE  DEV DEG  VERDICT\n";
-        for (const auto& t : v["towers"])
-            s += strprintf(
-                "  %-3d %6s %7s %7s %8s  %s\n", t["tower"].get<int>(),
-                num(t["ratio"], "%.3f").c_str(), num(t["ratio_dev_pct"], "%+.1f").c_str(),
-                num(t["phase_deg"], "%.1f").c_str(), num(t["phase_dev_deg"], "%+.1f").c_str(),
-                t["verdict"].get<std::string>().c_str());
+        add("  TWR  RATIO   DEV %   PHASE  DEV DEG  VERDICT");
+        for (const auto& t : v["towers"]) {
+            std::string word = t["verdict"].get<std::string>();
+            add(strprintf("  %-3d %6s %7s %7s %8s  %s", t["tower"].get<int>(),
+                          num(t["ratio"], "%.3f").c_str(), num(t["ratio_dev_pct"], "%+.1f").c_str(),
+                          num(t["phase_deg"], "%.1f").c_str(),
+                          num(t["phase_dev_deg"], "%+.1f").c_str(), word.c_str()),
+                word == "variance" ? LineMark::kVariance
+                : word == "out"    ? LineMark::kOut
+                                   : LineMark::kNone);
+        }
+    }
+    if (p != nullptr && v.is_object()) {
+        for (const auto& m : v["mps"])
+            for (const StationMp& q : p->mps)
+                if (q.n == m["mp"].get<int>() && !q.description.empty())
+                    add_wrapped(strprintf("  MP %d: ", q.n) + q.description, 8);
     }
     if (!r.solve_json.empty()) {
         nlohmann::json sv = nlohmann::json::parse(r.solve_json, nullptr, false);
+        std::string text;
         if (sv.is_object() && sv.contains("text") && sv["text"].is_string())
-            s += "  Solver: " + sv["text"].get<std::string>() + "\n";
+            text = sv["text"].get<std::string>();
         else if (sv.is_object() && sv.contains("verdict") && sv["verdict"].is_string())
-            s += "  Solver: " + sv["verdict"].get<std::string>() + "\n";
+            text = sv["verdict"].get<std::string>();
+        if (!text.empty()) add_wrapped("  Solver: " + text, 10);
     }
+    if (r.live())
+        for (const std::string& l : rules_lines(r.verdict, width)) add(l);
+    return out;
+}
+
+std::string reading_set_text(const ReadingSet& r, const Pattern* p) {
+    std::string s;
+    for (const SetLine& l : reading_set_lines(r, p)) s += l.text + "\n";
     return s;
 }
 
@@ -343,6 +443,11 @@ void logbook_view(App& app) {
             int k = top + i;
             put_row(con, 3 + i, k < n ? row_text(k) : (k == 0 ? "No reading sets yet." : ""),
                     k < n && k == sel);
+            // The verdict of a standing set not in tolerance, marked in its column.
+            const ReadingSet* r = k < n ? list[static_cast<size_t>(k)].set : nullptr;
+            if (r != nullptr && k != sel && r->live() && r->verdict != "in_tolerance")
+                mark_run(con, 19, 3 + i, static_cast<int>(verdict_words(r->verdict).size()),
+                         r->verdict == "at_variance" ? LineMark::kVariance : LineMark::kOut);
         }
         legend(con, kLogbookLegend);
         uint8_t key = con.getch();

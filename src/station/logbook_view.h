@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/station.h"
 
@@ -43,8 +44,28 @@ std::string logbook_row(const ReadingSet& r);
 // An event's line in the list: its time, "*" and event_text.
 std::string logbook_event_row(const LogEvent& e);
 
-// The set whole as text lines: its verdicts per MP and tower and the solver's verdict.
-std::string reading_set_text(const ReadingSet& r);
+// A line of a set's text and how the screen marks it: an MP over its limit or a tower out of
+// tolerance in reverse video, anything at variance blinking in reverse video.
+enum class LineMark { kNone, kOut, kVariance };
+struct SetLine {
+    std::string text;
+    LineMark mark = LineMark::kNone;
+};
+
+// Words wrapped into lines of at most `width` characters, each continuation line indented by
+// `indent` blanks; a word longer than a line is cut across lines, never lost.
+std::vector<std::string> wrap_words(const std::string& text, size_t width, size_t indent);
+
+// The set whole: its verdicts per MP and tower, the full description of each MP (with the
+// pattern, when given), the solver's explanation wrapped to `width` and, for a set not in
+// tolerance, what the rules ask next.
+std::vector<SetLine> reading_set_lines(const ReadingSet& r, const Pattern* p = nullptr,
+                                       size_t width = 78);
+// The same lines as text.
+std::string reading_set_text(const ReadingSet& r, const Pattern* p = nullptr);
+
+// What the rules ask of a set at variance or out of tolerance, in lines of at most `width`.
+std::vector<std::string> rules_lines(const std::string& verdict, size_t width = 78);
 
 // "IN TOLERANCE", "OUT OF TOLERANCE", "AT VARIANCE".
 std::string verdict_words(const std::string& verdict);

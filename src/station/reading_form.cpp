@@ -53,8 +53,16 @@ ReadingSet gather(const Form& f) {
     return r;
 }
 
-// Every row of the form from what is typed, the verdicts worked out again.
-void draw(Form& f) {
+// Columns x to 80 of row y: blinking reverse video at variance, reverse video out.
+void mark(Console& con, int x, int y, bool variance, bool out) {
+    if (!variance && !out) return;
+    con.do_revers(x, y, 81 - x);
+    if (variance) con.do_blink(x, y, 81 - x);
+}
+
+// Every row of the form from what is typed, the verdicts worked out again; row 14 the full
+// description of the MP being typed.
+void draw(Form& f, int at) {
     Console& con = f.app.con;
     const Pattern& p = f.s.pattern;
     ReadingSet r = gather(f);
@@ -73,11 +81,13 @@ void draw(Form& f) {
         }
         const StationMp& m = p.mps[i];
         std::string pct, ref, word;
+        bool variance = false;
         for (const MpVerdict& mv : v.mps)
             if (mv.mp == m.n) {
                 pct = opt(mv.pct_of_limit, "%.1f");
                 ref = opt(mv.ratio_to_reference, "%.3f");
                 word = mv.verdict;
+                variance = mv.variance;
             }
         std::string desc = m.description.substr(0, 20);
         for (char& c : desc)
@@ -86,6 +96,8 @@ void draw(Form& f) {
             strprintf("  %-3d %7.1f  %-20s %8s %8s %9s %6s  %s", m.n, m.bearing, desc.c_str(),
                       opt(m.limit, "%.2f").c_str(), opt(f.mp[i], "%.2f").c_str(), pct.c_str(),
                       ref.c_str(), word.c_str()));
+        // From the field to the verdict: reverse video over the limit, blinking at variance.
+        mark(con, 46, kFormMpRow0 + static_cast<int>(i), variance, word == "over");
     }
     row(con, kFormTowerHead,
         "  TWR  LIC RATIO  LIC PHASE    RATIO    DEV %    PHASE  DEV DEG  VERDICT");
@@ -107,10 +119,20 @@ void draw(Form& f) {
                       opt(t.monitor_ratio, "%.3f").c_str(), opt(t.monitor_phase, "%.1f").c_str(),
                       opt(f.ratio[i], "%.3f").c_str(), rd.c_str(), opt(f.phase[i], "%.1f").c_str(),
                       pd.c_str(), word.c_str()));
+        mark(con, 28, kFormTowerRow0 + static_cast<int>(i), word == "variance", word == "out");
     }
     row(con, kFormExtraRow,
         "  COMMON POINT: " + (f.r.common_point_a ? strprintf("%.3f A", *f.r.common_point_a) : "") +
             "   NOTE: " + f.r.note);
+    std::string desc_row;
+    if (at >= 1 && at <= static_cast<int>(p.mps.size())) {
+        const StationMp& m = p.mps[static_cast<size_t>(at - 1)];
+        desc_row = strprintf("  MP %d: ", m.n) + m.description;
+        for (char& c : desc_row)
+            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    }
+    // (The set's view has every description whole, however long.)
+    row(con, kFormMpRow0 + 10, desc_row);
     bool any = !r.mps.empty() || !r.towers.empty();
     row(con, kFormVerdictRow,
         any ? "  SET: " + verdict_words(v.verdict) : "  SET: (no reading yet)",
@@ -181,7 +203,7 @@ void reading_form(App& app) {
     int i = 0;
     bool saved = false;
     while (!saved) {
-        draw(f);
+        draw(f, i);
         if (i > last) {
             ReadingSet r = gather(f);
             if (r.mps.empty() && r.towers.empty()) {
@@ -214,6 +236,10 @@ void reading_form(App& app) {
             }
             con.clr_cmd_line();
             con.message_pause(strprintf(kFormSavedMsg, verdict_words(r.verdict).c_str()));
+            // What the rules ask next, read whole.
+            std::string rules;
+            for (const std::string& l : rules_lines(r.verdict, 80)) rules += l.substr(0, 80);
+            if (!rules.empty()) say_whole(con, rules, false);
             saved = true;
             break;
         }

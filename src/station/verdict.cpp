@@ -236,7 +236,8 @@ std::string verdict_json(const SetVerdict& v) {
                        {"limit_mv_m", opt(m.limit)},
                        {"pct_of_limit", opt(m.pct_of_limit)},
                        {"ratio_to_reference", opt(m.ratio_to_reference)},
-                       {"verdict", m.verdict}});
+                       {"verdict", m.verdict},
+                       {"variance", m.variance}});
     for (const TowerVerdict& t : v.towers)
         towers.push_back({{"tower", t.tower},
                           {"ratio", opt(t.ratio)},
