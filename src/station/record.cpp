@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <map>
 
 #include "console/console.h"
 #include "station/verdict.h"
@@ -78,6 +79,44 @@ bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSe
         why = db.error();
         return false;
     }
+    return true;
+}
+
+bool record_readings(StationDb& db, const Station& s, std::vector<PendingReading>& batch,
+                     std::vector<std::string>& refused, std::string& why, const RecordOptions& o) {
+    std::map<std::string, Pattern> patterns;
+    std::vector<ReadingSet> sets;
+    const std::string now = o.now.empty() ? now_minute() : o.now;
+    for (PendingReading& pr : batch) {
+        ReadingSet& r = pr.set;
+        auto it = patterns.find(r.pattern);
+        if (it == patterns.end()) {
+            Pattern p;
+            if (!db.load_pattern(r.pattern, p)) {
+                refused.push_back(pr.label + ": no pattern named '" + r.pattern + "'");
+                continue;
+            }
+            it = patterns.emplace(r.pattern, p).first;
+        }
+        std::string w;
+        if (!check_reading(it->second, r, w)) {
+            refused.push_back(pr.label + ": " + w);
+            continue;
+        }
+        r.time = canonical_time(r.time);
+        if (!door_check(it->second, r, now, o.force, w)) {
+            refused.push_back(pr.label + ": " + w);
+            continue;
+        }
+        fill_verdicts(it->second, r, s.meter_accuracy_pct);
+        sets.push_back(r);
+    }
+    if (!refused.empty()) return false;
+    if (!db.add_readings(sets)) {
+        why = db.error();
+        return false;
+    }
+    for (size_t k = 0; k < sets.size(); ++k) batch[k].set.id = sets[k].id;
     return true;
 }
 

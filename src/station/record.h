@@ -34,6 +34,23 @@ struct RecordOptions {
 bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSet& r,
                     std::string& why, const RecordOptions& o = {});
 
+// One set of a batch, with the words that name it in a refusal ("line 4").
+struct PendingReading {
+    std::string label;
+    ReadingSet set;
+};
+
+// A batch of sets, each in the pattern it names, checked (the checks at the door included),
+// judged and solved as record_reading does, then stored in one transaction: all or none.
+// Each set that does not fit is added to `refused` ("label: reason"); nothing is stored while
+// `refused` holds anything, the caller's own refusals (rows it could not read) included.
+// False then, or with the file's refusal in `why` (a set at a pattern and minute already
+// taken, in the file or in the batch, is named there). The sets of `batch` hold their
+// verdicts afterwards.
+bool record_readings(StationDb& db, const Station& s, std::vector<PendingReading>& batch,
+                     std::vector<std::string>& refused, std::string& why,
+                     const RecordOptions& o = {});
+
 // The checks at the door that need no file: the time a day or less ahead of `now`, and
 // (unless `force`) every value within kPlausibleFactor times its limit or licensed ratio.
 bool door_check(const Pattern& p, const ReadingSet& r, const std::string& now, bool force,

@@ -33,7 +33,9 @@ void make_station(const std::string& path) {
     ASSERT_TRUE(db) << why;
     Station s;
     s.call_sign = "KTST";
-    ASSERT_TRUE(db->store_station(s));
+    Pattern p;
+    p.name = "DAY";
+    ASSERT_TRUE(db->store(s, p));
 }
 
 // A directory holding one file of every kind; "open.darock" is the station the program has.
