@@ -887,14 +887,15 @@ bool StationDb::supersede_reading(int64_t old_id, ReadingSet& r) {
         return false;
     };
     Stmt q(db_,
-           "SELECT r.pattern_id, p.name, r.void_time IS NULL AND r.superseded_by IS NULL "
-           "FROM reading_set r JOIN pattern p ON p.id = r.pattern_id WHERE r.id = ?");
+           "SELECT r.pattern_id, p.name, r.void_time IS NULL AND r.superseded_by IS NULL, "
+           "r.time FROM reading_set r JOIN pattern p ON p.id = r.pattern_id WHERE r.id = ?");
     q.bind(1, old_id);
     int rc = q.step();
     if (rc == SQLITE_DONE) return refuse(Status::kNotFound, "no such reading set");
     if (rc != SQLITE_ROW)
         return refuse(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading set");
     int64_t pattern_id = q.i64(0);
+    std::string old_time = q.text(3);
     if (q.text(1) != r.pattern)
         return refuse(Status::kFailed, "a correction must be of the same pattern, " + q.text(1));
     if (q.i(2) == 0) return refuse(Status::kNotLive, describe(Status::kNotLive));
@@ -914,6 +915,7 @@ bool StationDb::supersede_reading(int64_t old_id, ReadingSet& r) {
         return false;
     }
     r.supersedes = old_id;
+    r.supersedes_time = old_time;
     return true;
 }
 

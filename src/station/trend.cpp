@@ -388,6 +388,13 @@ std::string trend_svg(const Trend& tr, const std::string& title) {
             t_lo = std::min(t_lo, t);
             t_hi = std::max(t_hi, t);
         }
+    // From the earliest window's start, so that the adjustment it starts at is marked.
+    if (t_lo <= t_hi) {
+        for (const MpTrend& m : tr.mps)
+            if (m.window_start) t_lo = std::min(t_lo, *m.window_start);
+        for (const TowerTrend& t : tr.towers)
+            if (t.window_start) t_lo = std::min(t_lo, *t.window_start);
+    }
     if (t_lo > t_hi) t_lo = t_hi = 0;
     const double panel_h = 150;
     double height = 60 + panel_h * static_cast<double>(panels.size()) + 20;

@@ -38,7 +38,8 @@ std::string chart_state(const ChartSeries& c) {
 }
 
 std::vector<std::string> chart_cells(const TrendSeries& s, double& y_lo, double& y_hi,
-                                     const std::vector<LogEvent>& events) {
+                                     const std::vector<LogEvent>& events,
+                                     const std::optional<double>& from) {
     std::vector<std::string> cells(kChartRows, std::string(kChartCols, ' '));
     if (s.t.empty()) {
         y_lo = y_hi = 0;
@@ -46,6 +47,7 @@ std::vector<std::string> chart_cells(const TrendSeries& s, double& y_lo, double&
     }
     double t0 = *std::min_element(s.t.begin(), s.t.end());
     double t1 = *std::max_element(s.t.begin(), s.t.end());
+    if (from && *from < t0) t0 = *from;
     double lo = *std::min_element(s.y.begin(), s.y.end());
     double hi = *std::max_element(s.y.begin(), s.y.end());
     for (double band : {s.lo, s.hi})
@@ -126,7 +128,8 @@ void trend_view(App& app) {
         } else {
             const TrendSeries& ts = *series[k].s;
             double lo = 0, hi = 0;
-            std::vector<std::string> cells = chart_cells(ts, lo, hi, tr.events);
+            std::vector<std::string> cells =
+                chart_cells(ts, lo, hi, tr.events, series[k].window_start);
             for (int r = 0; r < kChartRows; ++r) {
                 con.gotoxy(1, kChartTop + r);
                 if (r == 0 || r == kChartRows - 1 || r == kChartRows / 2) {
@@ -137,7 +140,8 @@ void trend_view(App& app) {
                 con.puts("|" + cells[static_cast<size_t>(r)]);
             }
             if (!ts.t.empty()) {
-                double t0 = *std::min_element(ts.t.begin(), ts.t.end());
+                double t0 = std::min(*std::min_element(ts.t.begin(), ts.t.end()),
+                                     series[k].window_start.value_or(1e300));
                 double t1 = *std::max_element(ts.t.begin(), ts.t.end());
                 con.gotoxy(kChartLeft, kChartTop + kChartRows);
                 con.puts(day_date(t0));

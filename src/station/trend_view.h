@@ -33,9 +33,10 @@ std::vector<ChartSeries> chart_series(const Trend& tr);
 
 // The chart of one series as 19 strings of 70 characters; the y range it used. Events within
 // the series' time span are vertical marks '|' in the columns of their times, under the
-// readings and the line.
+// readings and the line. `from`, the window's start, widens the span to the left.
 std::vector<std::string> chart_cells(const TrendSeries& s, double& y_lo, double& y_hi,
-                                     const std::vector<LogEvent>& events = {});
+                                     const std::vector<LogEvent>& events = {},
+                                     const std::optional<double>& from = std::nullopt);
 
 // The chart's two lines under its dates: the window, the sets and the drift; the state (an
 // MP's against its limit, a tower's against its tolerance) and the key.
