@@ -191,8 +191,8 @@ int station_export(const Args& a, std::FILE* err) {
     if (!db) return kRefused;
     Pattern p;
     if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
-    std::string no = output_refusal(a.get("array"), SaveContent::kArrayData, a.has("force"),
-                                    a.positional[0]);
+    std::string no =
+        output_refusal(a.get("array"), SaveContent::kArrayData, a.has("force"), a.positional[0]);
     if (!no.empty()) {
         std::fprintf(err, "darock: %s; nothing written\n", no.c_str());
         return kRefused;
@@ -561,7 +561,9 @@ int log_add(const Args& a, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), why.c_str());
         return kRefused;
     }
-    int rc = write_out(out, err, reading_set_text(r, &p));
+    std::string text = reading_set_text(r, &p);
+    for (const std::string& d : rules_dates(*db, r)) text += d + "\n";
+    int rc = write_out(out, err, text);
     if (rc != kOk) return rc;
     return r.verdict == "in_tolerance" ? kOk : kNotInTolerance;
 }
@@ -578,7 +580,9 @@ nlohmann::json set_json(const ReadingSet& r) {
             {"solve", solve.is_discarded() ? json(nullptr) : solve},
             {"common_point_a", opt_json(r.common_point_a)},
             {"note", r.note},
-            {"status", r.voided() ? "voided" : r.superseded_by != 0 ? "superseded" : "live"},
+            {"status", r.voided()             ? "voided"
+                       : r.superseded_by != 0 ? "superseded"
+                                              : "live"},
             {"void_time", r.voided() ? json(r.void_time) : json(nullptr)},
             {"void_reason", r.voided() ? json(r.void_reason) : json(nullptr)},
             {"supersedes", r.supersedes != 0 ? json(r.supersedes_time) : json(nullptr)},
@@ -647,7 +651,8 @@ int log_show(const Args& a, std::FILE* out, std::FILE* err) {
             max_mp = std::max(max_mp, static_cast<int>(p.mps.size()));
             max_tower = std::max(max_tower, static_cast<int>(p.towers.size()));
         }
-        if (!all && events.empty()) return write_out(out, err, logbook_csv(sets, max_mp, max_tower));
+        if (!all && events.empty())
+            return write_out(out, err, logbook_csv(sets, max_mp, max_tower));
         return write_out(out, err, logbook_csv_marked(sets, events, max_mp, max_tower));
     }
     if (format == "json") {
@@ -678,8 +683,10 @@ int log_show(const Args& a, std::FILE* out, std::FILE* err) {
             t += e.time + "  " + e.pattern + "  * " + event_text(e) + "\n";
         }
     }
-    if (sets.empty() && events.empty()) t = "No reading sets.\n";
-    else t += counts_text(count_verdicts(sets)) + "\n";
+    if (sets.empty() && events.empty())
+        t = "No reading sets.\n";
+    else
+        t += counts_text(count_verdicts(sets)) + "\n";
     return write_out(out, err, t);
 }
 
@@ -727,10 +734,10 @@ int log_import(const Args& a, std::FILE* out, std::FILE* err) {
     std::vector<ReadingSet> added;
     for (const PendingReading& pr : batch) added.push_back(pr.set);
     VerdictCounts c = count_verdicts(added);
-    int rc = write_out(out, err,
-                       strprintf("%zu reading set%s imported\n", batch.size(),
-                                 batch.size() == 1 ? "" : "s") +
-                           counts_text(c) + "\n");
+    int rc = write_out(
+        out, err,
+        strprintf("%zu reading set%s imported\n", batch.size(), batch.size() == 1 ? "" : "s") +
+            counts_text(c) + "\n");
     if (rc != kOk) return rc;
     return c.in == c.sets ? kOk : kNotInTolerance;
 }
@@ -885,9 +892,14 @@ Command station_command() {
         {"export",
          "write a pattern as an array data file",
          file,
-         {value("array", "OUT.dat", "the array data file to write"), pattern_option(),
-          {"force", "", "replace an existing file that is no array data file (never a station "
-           "file)", false, {}}},
+         {value("array", "OUT.dat", "the array data file to write"),
+          pattern_option(),
+          {"force",
+           "",
+           "replace an existing file that is no array data file (never a station "
+           "file)",
+           false,
+           {}}},
          {},
          out_less(station_export),
          kStatus},
@@ -929,92 +941,94 @@ Command station_command() {
 
 Command log_command() {
     const std::vector<Positional> file = {{"FILE", "the station file"}};
-    return {"log",
-            "the logbook: add, void or correct a reading set, log events, show, import",
-            {},
-            {},
-            {{"add",
-              "store one reading set and print its verdicts",
-              file,
-              {pattern_option(),
-               value("time", "YYYY-MM-DDTHH:MM", "the time of the readings (default now)"),
-               value("mp", "N=MV", "the field at MP N, mV/m", true),
-               value("monitor", "N=RATIO/PHASE", "tower N's antenna-monitor reading", true),
-               value("current", "AMPS", "the common-point current as read"),
-               value("note", "TEXT", "a note"),
-               value("supersedes", "TIME", "correct the standing set of that minute"),
-               {"force", "", "take a value beyond 3 times its limit or licensed ratio", false,
-                {}}},
-              {},
-              log_add,
-              "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-              "2 for a usage error, 3 when the set added is not in tolerance."},
-             {"show",
-              "print the reading sets, oldest first",
-              file,
-              {pattern_option(),
-               value("since", "DATE", "from YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)"),
-               value("until", "DATE", "to YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)"),
-               format_option({"text", "csv", "json"}),
-               {"all", "", "also the voided and superseded sets, marked", false, {}}},
-              {},
-              log_show,
-              "The events (adjustments, STAs, maintenance, notes) are listed between the\n"
-              "sets; voided and superseded sets only with --all.\n\n" +
-                  std::string(kStatus)},
-             {"void",
-              "withdraw the standing set of TIME, keeping it marked with the reason",
-              {{"FILE", "the station file"}, {"TIME", "the set's minute, YYYY-MM-DDTHH:MM"}},
-              {pattern_option(), value("reason", "TEXT", "why the set is void")},
-              {},
-              log_void,
-              "With several patterns at one minute, --pattern names the set.\n\n" +
-                  std::string(kStatus)},
-             {"event",
-              "log an adjustment, an STA, maintenance or a note of a pattern",
-              file,
-              {pattern_option(),
-               value("time", "YYYY-MM-DDTHH:MM", "when (default now)"),
-               value("kind", "KIND", "adjustment, sta, maintenance or note"),
-               value("tower", "N", "the tower adjusted or worked on"),
-               value("ratio-from", "R", "an adjustment's antenna-monitor ratio before"),
-               value("ratio-to", "R", "an adjustment's antenna-monitor ratio after"),
-               value("phase-from", "DEG", "an adjustment's antenna-monitor phase before"),
-               value("phase-to", "DEG", "an adjustment's antenna-monitor phase after"),
-               value("note", "TEXT", "a note")},
-              {},
-              log_event,
-              "An adjustment names its tower and the value it set; the trend's lines start\n"
-              "after a pattern's last adjustment.\n\n" +
-                  std::string(kStatus)},
-             {"import",
-              "add every row of a CSV file, all rows or none",
-              {{"FILE", "the station file"}, {"READINGS.csv", "the readings"}},
-              {{"force", "", "take values beyond 3 times their limit or licensed ratio", false,
-                {}}},
-              {},
-              log_import,
-              "The CSV file has the columns of show --format csv: time, and any of pattern,\n"
-              "mpN, ratioN, phaseN, current, note, status (rows not live are left out). A\n"
-              "row at a pattern and minute already stored refuses the whole file.\n\n"
-              "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-              "2 for a usage error, 3 when any set imported is not in tolerance."}},
-            {},
-            "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-            "2 for a usage error; log add and log import exit 3 when a set added is not in\n"
-            "tolerance."};
+    return {
+        "log",
+        "the logbook: add, void or correct a reading set, log events, show, import",
+        {},
+        {},
+        {{"add",
+          "store one reading set and print its verdicts",
+          file,
+          {pattern_option(),
+           value("time", "YYYY-MM-DDTHH:MM", "the time of the readings (default now)"),
+           value("mp", "N=MV", "the field at MP N, mV/m", true),
+           value("monitor", "N=RATIO/PHASE", "tower N's antenna-monitor reading", true),
+           value("current", "AMPS", "the common-point current as read"),
+           value("note", "TEXT", "a note"),
+           value("supersedes", "TIME", "correct the standing set of that minute"),
+           {"force", "", "take a value beyond 3 times its limit or licensed ratio", false, {}}},
+          {},
+          log_add,
+          "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+          "2 for a usage error, 3 when the set added is not in tolerance."},
+         {"show",
+          "print the reading sets, oldest first",
+          file,
+          {pattern_option(),
+           value("since", "DATE", "from YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)"),
+           value("until", "DATE", "to YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)"),
+           format_option({"text", "csv", "json"}),
+           {"all", "", "also the voided and superseded sets, marked", false, {}}},
+          {},
+          log_show,
+          "The events (adjustments, STAs, maintenance, notes) are listed between the\n"
+          "sets; voided and superseded sets only with --all.\n\n" +
+              std::string(kStatus)},
+         {"void",
+          "withdraw the standing set of TIME, keeping it marked with the reason",
+          {{"FILE", "the station file"}, {"TIME", "the set's minute, YYYY-MM-DDTHH:MM"}},
+          {pattern_option(), value("reason", "TEXT", "why the set is void")},
+          {},
+          log_void,
+          "With several patterns at one minute, --pattern names the set.\n\n" +
+              std::string(kStatus)},
+         {"event",
+          "log an adjustment, an STA, maintenance or a note of a pattern",
+          file,
+          {pattern_option(), value("time", "YYYY-MM-DDTHH:MM", "when (default now)"),
+           value("kind", "KIND", "adjustment, sta, maintenance or note"),
+           value("tower", "N", "the tower adjusted or worked on"),
+           value("ratio-from", "R", "an adjustment's antenna-monitor ratio before"),
+           value("ratio-to", "R", "an adjustment's antenna-monitor ratio after"),
+           value("phase-from", "DEG", "an adjustment's antenna-monitor phase before"),
+           value("phase-to", "DEG", "an adjustment's antenna-monitor phase after"),
+           value("note", "TEXT", "a note")},
+          {},
+          log_event,
+          "An adjustment names its tower and the value it set; the trend's lines start\n"
+          "after a pattern's last adjustment.\n\n" +
+              std::string(kStatus)},
+         {"import",
+          "add every row of a CSV file, all rows or none",
+          {{"FILE", "the station file"}, {"READINGS.csv", "the readings"}},
+          {{"force", "", "take values beyond 3 times their limit or licensed ratio", false, {}}},
+          {},
+          log_import,
+          "The CSV file has the columns of show --format csv: time, and any of pattern,\n"
+          "mpN, ratioN, phaseN, current, note, status (rows not live are left out). A\n"
+          "row at a pattern and minute already stored refuses the whole file.\n\n"
+          "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+          "2 for a usage error, 3 when any set imported is not in tolerance."}},
+        {},
+        "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+        "2 for a usage error; log add and log import exit 3 when a set added is not in\n"
+        "tolerance."};
 }
 
 Command trend_command() {
     return {"trend",
             "the drift of every MP and tower as a line over the reading sets",
             {{"FILE", "the station file"}},
-            {pattern_option(), format_option({"text", "json"}),
+            {pattern_option(),
+             format_option({"text", "json"}),
              value("svg", "OUT.svg", "draw the readings, the lines and the tolerances"),
              value("since", "DATE", "every line from YYYY-MM-DD or YYYY-MM-DDTHH:MM"),
              {"all", "", "every line over the whole history", false, {}},
-             {"force", "", "replace an existing file with the picture (never a station file)",
-              false, {}}},
+             {"force",
+              "",
+              "replace an existing file with the picture (never a station file)",
+              false,
+              {}}},
             {},
             run_trend,
             "The drift of every MP (percent of its limit) and every tower (antenna-monitor\n"

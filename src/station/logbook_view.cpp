@@ -54,6 +54,8 @@ void mark_run(Console& con, int x, int y, int n, LineMark m) {
 void show_set(App& app, const ReadingSet& r) {
     Console& con = app.con;
     std::vector<SetLine> lines = reading_set_lines(r, &app.station->pattern, 78);
+    for (const std::string& d : rules_dates(*app.station->db, r))
+        lines.push_back({d, LineMark::kNone});
     for (SetLine& l : lines)
         // The solver writes its plus-minus sign in UTF-8; the screen speaks code page 437.
         for (size_t pm; (pm = l.text.find("\u00B1")) != std::string::npos;)

@@ -239,6 +239,11 @@ void reading_form(App& app) {
             // What the rules ask next, read whole.
             std::string rules;
             for (const std::string& l : rules_lines(r.verdict, 80)) rules += l.substr(0, 80);
+            for (const std::string& d : rules_dates(*s.db, r)) {
+                std::string l = d.substr(0, 80);
+                l.resize(80, ' ');
+                rules += l;
+            }
             if (!rules.empty()) say_whole(con, rules, false);
             saved = true;
             break;

@@ -245,6 +245,59 @@ std::string counts_text(const VerdictCounts& c) {
                      c.sets == 1 ? "" : "s", c.in, c.out, c.variance);
 }
 
+std::vector<std::string> rules_dates(const ReadingSet& r, const std::vector<ReadingSet>& all,
+                                     const std::vector<LogEvent>& events,
+                                     const std::vector<std::string>& patterns) {
+    std::vector<std::string> out;
+    if (!r.live() || r.verdict == "in_tolerance" || !valid_time(r.time)) return out;
+    // Back from r through its pattern's standing sets to the last one in tolerance.
+    std::string since = r.time;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (it->pattern != r.pattern || !it->live() || it->time > r.time) continue;
+        if (it->verdict == "in_tolerance") break;
+        since = it->time;
+    }
+    const double t0 = time_days(since);
+    out.push_back("OUT OF TOLERANCE SINCE " + since);
+    if (r.verdict == "at_variance") {
+        out.push_back("AT VARIANCE: correct at once; stop by " +
+                      day_time(time_days(r.time) + 3.0 / 1440.0) + " unless power is cut enough");
+        return out;
+    }
+    std::string missing;
+    for (const std::string& p : patterns) {
+        bool measured = false;
+        for (const ReadingSet& x : all)
+            if (x.pattern == p && x.live() && x.time > since && time_days(x.time) <= t0 + 1.0 &&
+                !x.mps.empty())
+                measured = true;
+        if (!measured) missing += (missing.empty() ? "" : ", ") + p;
+    }
+    out.push_back("EVERY MP OF EVERY PATTERN BY " + day_time(t0 + 1.0) + ": " +
+                  (missing.empty() ? std::string("MET") : "STILL TO MEASURE " + missing));
+    if (r.verdict_json.find("\"over\"") != std::string::npos)
+        out.push_back("A POINT OVER ITS LIMIT: STOP OR REDUCE POWER BY " +
+                      day_time(time_days(r.time) + 3.0 / 24.0));
+    std::string sta;
+    for (const LogEvent& e : events)
+        if (e.kind == EventKind::Sta && e.time >= since &&
+            (e.pattern == r.pattern || e.pattern.empty()))
+            sta = e.time;
+    out.push_back("STA BY " + day_time(t0 + 30.0) + ": " +
+                  (sta.empty() ? std::string("NONE LOGGED YET") : "LOGGED " + sta));
+    return out;
+}
+
+std::vector<std::string> rules_dates(StationDb& db, const ReadingSet& r) {
+    std::vector<ReadingSet> all;
+    std::vector<LogEvent> events;
+    std::vector<std::string> names;
+    if (!db.load_readings("", "", "", all) || !db.load_events("", "", "", events) ||
+        !db.pattern_names(names))
+        return {};
+    return rules_dates(r, all, events, names);
+}
+
 std::string now_minute() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};

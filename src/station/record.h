@@ -92,6 +92,19 @@ struct VerdictCounts {
 VerdictCounts count_verdicts(const std::vector<ReadingSet>& sets);
 std::string counts_text(const VerdictCounts& c);
 
+// What the rules ask of set `r` as dates, from the record: "OUT OF TOLERANCE SINCE ..."
+// (the first set not in tolerance since the last one in tolerance of its pattern), and the
+// deadlines with whether they are met: the 24 hours (a set of every pattern within them),
+// the 3 hours when a point is over its limit, the 30 days (an STA event since), or at
+// variance the 3 minutes. `all` holds every pattern's sets, `patterns` their names. Empty for
+// a set in tolerance or one not standing.
+std::vector<std::string> rules_dates(const ReadingSet& r, const std::vector<ReadingSet>& all,
+                                     const std::vector<LogEvent>& events,
+                                     const std::vector<std::string>& patterns);
+
+// The same, read from the file; empty when the file cannot be read.
+std::vector<std::string> rules_dates(StationDb& db, const ReadingSet& r);
+
 // The local time now, "YYYY-MM-DDTHH:MM".
 std::string now_minute();
 

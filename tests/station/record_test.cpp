@@ -298,3 +298,64 @@ TEST(Record, EventsAreCheckedStoredAndListedInTimeOrder) {
 
 }  // namespace
 }  // namespace darock
+
+namespace darock {
+namespace {
+
+// The rules' dates from the record: since the first set out after the last in, the 24 hours
+// met by a set of every pattern, the 3 hours for a point over its limit, the 30 days by an
+// STA.
+TEST(Record, TheRulesDatesComeFromTheRecord) {
+    auto set = [](const std::string& p, const std::string& t, const std::string& verdict,
+                  bool over = false) {
+        ReadingSet r;
+        r.pattern = p;
+        r.time = t;
+        r.verdict = verdict;
+        r.mps = {{1, 1.0}};
+        r.verdict_json = over ? R"({"mps":[{"verdict":"over"}]})" : "{}";
+        return r;
+    };
+    std::vector<ReadingSet> all = {
+        set("DAY", "2026-12-27T08:00", "out_of_tolerance"),
+        set("DAY", "2026-12-27T20:00", "in_tolerance"),
+        set("DAY", "2026-12-28T08:00", "out_of_tolerance"),
+        set("NIGHT", "2026-12-28T20:00", "in_tolerance"),
+        set("DAY", "2026-12-29T07:00", "out_of_tolerance", true),
+    };
+    all[1].void_time = "2026-12-30T00:00";  // a voided set in tolerance ends nothing
+    std::vector<LogEvent> events;
+    auto d = rules_dates(all[4], all, events, {"DAY", "NIGHT"});
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0], "OUT OF TOLERANCE SINCE 2026-12-27T08:00");
+    // DAY followed on 12-28 08:00 and NIGHT at 20:00, both within 24 hours of 12-27 08:00?
+    // NIGHT's is 36 hours later: still to measure.
+    EXPECT_EQ(d[1], "EVERY MP OF EVERY PATTERN BY 2026-12-28T08:00: STILL TO MEASURE NIGHT");
+    EXPECT_EQ(d[2], "A POINT OVER ITS LIMIT: STOP OR REDUCE POWER BY 2026-12-29T10:00");
+    EXPECT_EQ(d[3], "STA BY 2027-01-26T08:00: NONE LOGGED YET");
+    // With the voided set standing again, the run starts at 12-28 08:00; NIGHT's set follows
+    // within 12 hours, DAY's at 07:00 the next day.
+    all[1].void_time.clear();
+    LogEvent sta;
+    sta.kind = EventKind::Sta;
+    sta.pattern = "DAY";
+    sta.time = "2026-12-28T12:00";
+    events.push_back(sta);
+    d = rules_dates(all[4], all, events, {"DAY", "NIGHT"});
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0], "OUT OF TOLERANCE SINCE 2026-12-28T08:00");
+    EXPECT_EQ(d[1], "EVERY MP OF EVERY PATTERN BY 2026-12-29T08:00: MET");
+    EXPECT_EQ(d[3], "STA BY 2027-01-27T08:00: LOGGED 2026-12-28T12:00");
+    // At variance: 3 minutes; in tolerance: nothing.
+    ReadingSet v = set("DAY", "2026-12-29T23:58", "at_variance");
+    all.push_back(v);
+    d = rules_dates(v, all, events, {"DAY"});
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1],
+              "AT VARIANCE: correct at once; stop by 2026-12-30T00:01 unless power is cut "
+              "enough");
+    EXPECT_TRUE(rules_dates(all[3], all, events, {"DAY"}).empty());
+}
+
+}  // namespace
+}  // namespace darock
