@@ -268,7 +268,7 @@ std::string trend_text(const Trend& tr) {
                        state_words(m.pct.state, m.pct.state_day).c_str());
     s += "TWR  from              sets  ratio drift  phase drift\n";
     for (const TowerTrend& t : tr.towers) {
-        s += strprintf("%-4d %-16s  %4zu  %-11s  %-11s\n", t.tower,
+        s += strprintf("%-4d %-16s  %4zu  %-11s  %s\n", t.tower,
                        since_text(t.window_start).c_str(),
                        std::max(t.ratio.t.size(), t.phase.t.size()),
                        num_text(t.ratio.drift_per_30d, "%").c_str(),
