@@ -368,6 +368,8 @@ bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
     return true;
 }
 
+nlohmann::json pattern_json(const Pattern& p);
+
 int station_set(const Args& a, std::FILE* err) {
     auto db = open_db(a.positional[0], err, true);
     if (!db) return kRefused;
@@ -379,8 +381,17 @@ int station_set(const Args& a, std::FILE* err) {
     }
     if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
     std::string why;
+    const std::string before = pattern_json(p).dump();
     if (!apply_set(a, s, p, why)) return usage(err, why, "station");
-    if (!db->store(s, p)) {
+    std::string effective = canonical_time(a.get("effective"));
+    if (a.has("effective") && !valid_time(effective, true))
+        return usage(err, "--effective needs YYYY-MM-DD or YYYY-MM-DDTHH:MM", "station");
+    if (effective.size() == 10) effective += "T00:00";
+    // A licence change is a revision: the sets already read keep the licence they were read
+    // under. A change of the station alone (its call sign, its meter) is none.
+    bool ok =
+        pattern_json(p).dump() == before ? db->store(s, p) : db->store_revision(s, p, effective);
+    if (!ok) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
         return kRefused;
     }
@@ -492,7 +503,18 @@ int station_show(const Args& a, std::FILE* out, std::FILE* err) {
                             {"read_only", db->read_only()},
                             {"reading_sets", count},
                             {"patterns", nlohmann::json::array()}};
-        for (const Pattern& p : pats) j["patterns"].push_back(pattern_json(p));
+        for (const Pattern& p : pats) {
+            nlohmann::json pj = pattern_json(p);
+            std::vector<Pattern> revs;
+            pj["revisions"] = nlohmann::json::array();
+            if (db->load_revisions(p.name, revs))
+                for (const Pattern& r : revs)
+                    pj["revisions"].push_back(
+                        {{"effective", r.effective.empty() ? nlohmann::json(nullptr)
+                                                           : nlohmann::json(r.effective)},
+                         {"licence", pattern_json(r)}});
+            j["patterns"].push_back(pj);
+        }
         return write_out(out, err, j.dump(2) + "\n");
     }
     std::string t = "Station " + s.call_sign + ", " + opt_text(s.freq_khz, "%.0f kHz") + "\n";
@@ -501,7 +523,17 @@ int station_show(const Args& a, std::FILE* out, std::FILE* err) {
     t += strprintf("Meter accuracy: +-%.1f %%\n", s.meter_accuracy_pct);
     t += strprintf("Reading sets: %lld%s\n", static_cast<long long>(count),
                    db->read_only() ? " (file read-only)" : "");
-    for (const Pattern& p : pats) t += "\n" + pattern_text(p);
+    for (const Pattern& p : pats) {
+        t += "\n" + pattern_text(p);
+        std::vector<Pattern> revs;
+        if (db->load_revisions(p.name, revs) && revs.size() > 1) {
+            t += "  Licence revisions (in force from):";
+            for (size_t k = 0; k < revs.size(); ++k)
+                t += std::string(k ? "," : "") + " " +
+                     (revs[k].effective.empty() ? "the start" : revs[k].effective);
+            t += "; the last is the one shown\n";
+        }
+    }
     return write_out(out, err, t);
 }
 
@@ -819,6 +851,7 @@ int run_trend(const Args& a, std::FILE* out, std::FILE* err) {
     }
     TrendOptions to;
     to.all = a.has("all");
+    if (!db->load_revisions(p.name, to.revisions)) to.revisions.clear();
     if (a.has("since")) {
         if (to.all) return usage(err, "--since and --all exclude each other", "trend");
         if (!valid_time(a.get("since"), true))
@@ -922,11 +955,15 @@ Command station_command() {
           height_option(),
           aug_option(),
           {"no-aug", "", "remove the pattern's augmentations (before any --aug)", false, {}},
-          meter_accuracy_option()},
+          meter_accuracy_option(),
+          value("effective", "TIME", "the change is in force from TIME (default now)")},
          {},
          out_less(station_set),
          "--meter-accuracy is the station's: the field meter's +/- percent at which the\n"
-         "solver judges each new set.\n\n" +
+         "solver judges each new set. A change to a pattern that holds reading sets is a\n"
+         "new licence revision in force from --effective (default now); each set is judged\n"
+         "by the revision in force when it was read. A pattern without sets takes the\n"
+         "change from the start.\n\n" +
              std::string(kStatus)},
         {"show",
          "print the station file, all but the readings",

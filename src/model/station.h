@@ -68,6 +68,9 @@ struct Pattern {
     double loss_ohms = 1.0;
     std::optional<double> rms_mv_m;  // the licensed theoretical RMS at 1 km
     std::vector<Augmentation> augmentations;
+    // From when this licence is in force, "YYYY-MM-DDTHH:MM"; empty: from the start. Set by
+    // the station file's revisions (StationDb::load_revisions).
+    std::string effective;
 };
 
 struct Station {

@@ -213,7 +213,8 @@ bool save(Edit& e) {
     if (a != 'Y') return false;
     Station station = e.station;
     Pattern pattern = e.pattern;
-    if (!e.s.db->store(station, pattern)) {
+    // A revision, in force from now: the sets already read keep their licence.
+    if (!e.s.db->store_revision(station, pattern, "")) {
         say_whole(con, strprintf(kStationWriteFailMsg, e.s.db->error().c_str()), true);
         return false;
     }

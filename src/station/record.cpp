@@ -67,11 +67,23 @@ bool door_check(const Pattern& p, const ReadingSet& r, const std::string& now, b
     return true;
 }
 
-bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSet& r,
+const Pattern& licence_in_force(const std::vector<Pattern>& revisions, const Pattern& current,
+                                const std::string& time) {
+    const Pattern* in_force = revisions.empty() ? &current : &revisions.front();
+    for (const Pattern& r : revisions)
+        if (r.effective <= time) in_force = &r;
+    return *in_force;
+}
+
+bool record_reading(StationDb& db, const Station& s, const Pattern& current, ReadingSet& r,
                     std::string& why, const RecordOptions& o) {
-    r.pattern = p.name;
-    if (!check_reading(p, r, why)) return false;
+    r.pattern = current.name;
+    if (!check_reading(current, r, why)) return false;
     r.time = canonical_time(r.time);
+    std::vector<Pattern> revisions;
+    if (!db.load_revisions(current.name, revisions)) revisions.clear();
+    const Pattern& p = licence_in_force(revisions, current, r.time);
+    if (!check_reading(p, r, why)) return false;
     if (!door_check(p, r, o.now.empty() ? now_minute() : o.now, o.force, why)) return false;
     fill_verdicts(p, r, s.meter_accuracy_pct);
     bool ok = o.supersedes != 0 ? db.supersede_reading(o.supersedes, r) : db.add_reading(r);
@@ -85,6 +97,7 @@ bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSe
 bool record_readings(StationDb& db, const Station& s, std::vector<PendingReading>& batch,
                      std::vector<std::string>& refused, std::string& why, const RecordOptions& o) {
     std::map<std::string, Pattern> patterns;
+    std::map<std::string, std::vector<Pattern>> revisions;
     std::vector<ReadingSet> sets;
     const std::string now = o.now.empty() ? now_minute() : o.now;
     for (PendingReading& pr : batch) {
@@ -97,6 +110,7 @@ bool record_readings(StationDb& db, const Station& s, std::vector<PendingReading
                 continue;
             }
             it = patterns.emplace(r.pattern, p).first;
+            if (!db.load_revisions(r.pattern, revisions[r.pattern])) revisions[r.pattern].clear();
         }
         std::string w;
         if (!check_reading(it->second, r, w)) {
@@ -104,11 +118,12 @@ bool record_readings(StationDb& db, const Station& s, std::vector<PendingReading
             continue;
         }
         r.time = canonical_time(r.time);
-        if (!door_check(it->second, r, now, o.force, w)) {
+        const Pattern& lic = licence_in_force(revisions[r.pattern], it->second, r.time);
+        if (!check_reading(lic, r, w) || !door_check(lic, r, now, o.force, w)) {
             refused.push_back(pr.label + ": " + w);
             continue;
         }
-        fill_verdicts(it->second, r, s.meter_accuracy_pct);
+        fill_verdicts(lic, r, s.meter_accuracy_pct);
         sets.push_back(r);
     }
     if (!refused.empty()) return false;

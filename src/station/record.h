@@ -29,8 +29,8 @@ struct RecordOptions {
 
 // False with the reason in `why` when the set does not fit the pattern, fails a check at the
 // door or the file refused it (nothing stored then); true with r.id, r.verdict and the JSON
-// filled in. The time is kept in the T form. The solver judges the MP readings at the
-// station's meter accuracy.
+// filled in, judged by the licence revision in force at the set's time. The time is kept in the T
+// form. The solver judges the MP readings at the station's meter accuracy.
 bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSet& r,
                     std::string& why, const RecordOptions& o = {});
 
@@ -50,6 +50,11 @@ struct PendingReading {
 bool record_readings(StationDb& db, const Station& s, std::vector<PendingReading>& batch,
                      std::vector<std::string>& refused, std::string& why,
                      const RecordOptions& o = {});
+
+// The licence in force at `time`: the last of `revisions` (oldest first, see
+// StationDb::load_revisions) in force by then, or `current` when there are none.
+const Pattern& licence_in_force(const std::vector<Pattern>& revisions, const Pattern& current,
+                                const std::string& time);
 
 // The checks at the door that need no file: the time a day or less ahead of `now`, and
 // (unless `force`) every value within kPlausibleFactor times its limit or licensed ratio.

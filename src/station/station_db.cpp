@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -130,6 +131,10 @@ CREATE TABLE event (
   note TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX event_time ON event (pattern_id, time);
+-- Licence revisions: a pattern row whose revision_of names the pattern it was, with its
+-- towers, MPs and augmentations, copied whole (every column, whatever later steps add).
+ALTER TABLE pattern ADD COLUMN effective TEXT NOT NULL DEFAULT '';
+ALTER TABLE pattern ADD COLUMN revision_of INTEGER REFERENCES pattern(id);
 )sql",
 };
 
@@ -492,7 +497,7 @@ void StationDb::keep_error_and_rollback() {
 
 bool StationDb::pattern_names(std::vector<std::string>& out) {
     out.clear();
-    Stmt s(db_, "SELECT name FROM pattern ORDER BY id");
+    Stmt s(db_, "SELECT name FROM pattern WHERE revision_of IS NULL ORDER BY id");
     while (s.step() == SQLITE_ROW) out.push_back(s.text(0));
     if (s.rc() != SQLITE_DONE)
         return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the patterns");
@@ -977,6 +982,115 @@ bool StationDb::load_events(const std::string& pattern, const std::string& since
         out.clear();
         return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the events");
     }
+    return true;
+}
+
+// --- Licence revisions ------------------------------------------------------------------
+
+bool StationDb::keep_revision(const Pattern& p, std::string& effective) {
+    auto bad = [&](int rc, const char* what) {
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, what);
+    };
+    // Every statement is done with before the copy below: a table is dropped only while no
+    // other statement is running.
+    int64_t id = 0, sets = 0, rev = 0;
+    {
+        Stmt f(db_,
+               "SELECT id, (SELECT count(*) FROM reading_set WHERE pattern_id = pattern.id) FROM "
+               "pattern WHERE name = ? AND revision_of IS NULL");
+        f.bind(1, p.name);
+        int rc = f.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return bad(rc, "cannot read the pattern");
+        if (rc == SQLITE_ROW) {
+            id = f.i64(0);
+            sets = f.i64(1);
+        }
+    }
+    if (id == 0 || sets == 0) {
+        effective.clear();  // a new pattern, or one without sets: from the start
+        return true;
+    }
+    if (effective.empty()) {
+        Stmt now(db_, "SELECT strftime('%Y-%m-%dT%H:%M', 'now', 'localtime')");
+        if (now.step() != SQLITE_ROW) return bad(now.rc(), "cannot read the clock");
+        effective = now.text(0);
+    }
+    {
+        Stmt next(db_, "SELECT max(id) + 1 FROM pattern");
+        if (next.step() != SQLITE_ROW) return bad(next.rc(), "cannot keep the revision");
+        rev = next.i64(0);
+    }
+    // The row and its towers, MPs and augmentations copied with every column they have.
+    const char* steps[] = {
+        "CREATE TEMP TABLE darock_rev AS SELECT * FROM pattern WHERE id = ?1",
+        "UPDATE darock_rev SET id = ?2, name = char(31) || name || '#' || ?2, revision_of = ?1",
+        "INSERT INTO pattern SELECT * FROM darock_rev",
+        "DROP TABLE darock_rev",
+    };
+    for (const char* sql : steps) {
+        Stmt q(db_, sql);
+        q.bind(1, id);
+        if (std::strstr(sql, "?2") != nullptr) q.bind(2, rev);
+        if (q.step() != SQLITE_DONE) return bad(q.rc(), "cannot keep the revision");
+    }
+    for (const char* table : {"tower", "mp", "augmentation"}) {
+        std::string t = table;
+        const std::string sqls[] = {
+            "CREATE TEMP TABLE darock_rev AS SELECT * FROM " + t + " WHERE pattern_id = ?1",
+            "UPDATE darock_rev SET pattern_id = ?2",
+            "INSERT INTO " + t + " SELECT * FROM darock_rev",
+            "DROP TABLE darock_rev",
+        };
+        for (const std::string& sql : sqls) {
+            Stmt q(db_, sql.c_str());
+            q.bind(1, id);
+            if (sql.find("?2") != std::string::npos) q.bind(2, rev);
+            if (q.step() != SQLITE_DONE) return bad(q.rc(), "cannot keep the revision");
+        }
+    }
+    return true;
+}
+
+bool StationDb::store_revision(const Station& st, Pattern& p, const std::string& effective) {
+    if (!begin()) return false;
+    std::string from = effective;
+    if (!keep_revision(p, from) || !put_station(st) || !put_pattern(p)) {
+        keep_error_and_rollback();
+        return false;
+    }
+    Stmt u(db_, "UPDATE pattern SET effective = ? WHERE id = ?");
+    u.bind(1, from).bind(2, p.id);
+    if (u.step() != SQLITE_DONE) {
+        fail(is_busy(u.rc()) ? Status::kBusy : Status::kFailed, "cannot store the pattern");
+        keep_error_and_rollback();
+        return false;
+    }
+    if (!commit()) return false;
+    p.effective = from;
+    return true;
+}
+
+bool StationDb::load_revisions(const std::string& name, std::vector<Pattern>& out) {
+    out.clear();
+    Stmt s(db_,
+           "SELECT r.name, r.effective FROM pattern r JOIN pattern p ON r.revision_of = p.id "
+           "WHERE p.name = ?1 AND p.revision_of IS NULL UNION ALL SELECT name, effective FROM "
+           "pattern WHERE name = ?1 AND revision_of IS NULL");
+    s.bind(1, name);
+    std::vector<std::pair<std::string, std::string>> names;
+    while (s.step() == SQLITE_ROW) names.push_back({s.text(0), s.text(1)});
+    if (s.rc() != SQLITE_DONE)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the licence");
+    for (const auto& [n, eff] : names) {
+        Pattern p;
+        if (!load_pattern(n, p)) return false;
+        p.name = name;
+        p.effective = eff;
+        out.push_back(std::move(p));
+    }
+    // In force from the start first; a revision stored later wins a tie.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Pattern& a, const Pattern& b) { return a.effective < b.effective; });
     return true;
 }
 

@@ -73,6 +73,13 @@ class StationDb {
     bool store_pattern(Pattern& p);
     // The station and one pattern in one transaction.
     bool store(const Station& s, Pattern& p);
+    // The same as a licence revision: when the pattern already holds reading sets, its
+    // licence as it stood is kept as a revision and the new one is in force from
+    // `effective` ("YYYY-MM-DDTHH:MM"; empty: now by the clock). A pattern without sets
+    // takes the change from the start.
+    bool store_revision(const Station& s, Pattern& p, const std::string& effective);
+    // The pattern's licences, oldest first, the one stored now last, each with `effective`.
+    bool load_revisions(const std::string& name, std::vector<Pattern>& out);
 
     // Adds a reading set whole or not at all; sets its id.
     bool add_reading(ReadingSet& r);
@@ -119,6 +126,7 @@ class StationDb {
     static int busy_handler(void* self, int count);
     bool refuse_duplicate(const ReadingSet& r, int64_t pattern_id, int64_t except);
     bool read_corrections(std::vector<ReadingSet>& sets);
+    bool keep_revision(const Pattern& p, std::string& effective);
 
     sqlite3* db_ = nullptr;
     std::string path_;

@@ -183,7 +183,7 @@ Trend compute_trend(const Pattern& p, const std::vector<ReadingSet>& sets,
         if (r.pattern != p.name || !r.live() || !valid_time(r.time)) continue;
         double day = time_days(r.time);
         tr.now = std::max(tr.now.value_or(day), day);
-        SetVerdict v = judge(p, r);
+        SetVerdict v = judge(licence_in_force(o.revisions, p, r.time), r);
         for (const MpVerdict& mv : v.mps) {
             if (!mv.pct_of_limit) continue;
             for (MpTrend& m : tr.mps)
@@ -268,8 +268,7 @@ std::string trend_text(const Trend& tr) {
                        state_words(m.pct.state, m.pct.state_day).c_str());
     s += "TWR  from              sets  ratio drift  phase drift\n";
     for (const TowerTrend& t : tr.towers) {
-        s += strprintf("%-4d %-16s  %4zu  %-11s  %s\n", t.tower,
-                       since_text(t.window_start).c_str(),
+        s += strprintf("%-4d %-16s  %4zu  %-11s  %s\n", t.tower, since_text(t.window_start).c_str(),
                        std::max(t.ratio.t.size(), t.phase.t.size()),
                        num_text(t.ratio.drift_per_30d, "%").c_str(),
                        num_text(t.phase.drift_per_30d, "deg").c_str());

@@ -76,6 +76,9 @@ void finish_series(TrendSeries& s, double now);
 struct TrendOptions {
     std::string since;
     bool all = false;
+    // The pattern's licence revisions, oldest first: each set is judged by the one in force
+    // when it was read. None: every set by the pattern as given.
+    std::vector<Pattern> revisions{};
 };
 
 // The reference tower: the one licensed at ratio 1 and phase 0 (the lowest numbered such),

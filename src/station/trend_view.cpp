@@ -104,7 +104,9 @@ void trend_view(App& app) {
     }
     std::vector<LogEvent> events;
     if (!s.db->load_events(s.pattern.name, "", "", events)) events.clear();
-    Trend tr = compute_trend(s.pattern, sets, events);
+    TrendOptions to;
+    if (!s.db->load_revisions(s.pattern.name, to.revisions)) to.revisions.clear();
+    Trend tr = compute_trend(s.pattern, sets, events, to);
     std::vector<ChartSeries> series = chart_series(tr);
     con.push_scrn();
     size_t k = 0;

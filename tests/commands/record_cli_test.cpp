@@ -277,3 +277,52 @@ TEST(RecordCli, NoOutputReplacesAStationFile) {
 
 }  // namespace
 }  // namespace darock
+
+namespace darock {
+namespace {
+
+// A licence change with --effective: the sets read before keep their licence, in their
+// stored verdicts and in the trend; a pattern without sets takes a change from the start.
+TEST(RecordCli, LicenceRevisionsJudgeEachSetByTheLicenceInForce) {
+    TempDir dir;
+    std::string f = example_station(dir);
+    // example_station's own licence came in before any set: no revision.
+    auto show0 = testing::station({"show", f});
+    EXPECT_EQ(show0.out.find("Licence revisions"), std::string::npos) << show0.out;
+    ASSERT_EQ(add(f, "2026-12-01T08:00", "9.0").status, 0);  // 94.7 % of 9.50
+    ASSERT_EQ(add(f, "2026-12-02T08:00", "9.0").status, 0);
+    auto set =
+        testing::station({"set", f, "--mp-limit", "1=8.5", "--effective", "2026-12-02 12:00"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    // Read before the change: the old limit; after: the new one (105.9 % of 8.50).
+    EXPECT_EQ(add(f, "2026-12-02T09:00", "9.0").status, 0);
+    EXPECT_EQ(add(f, "2026-12-03T08:00", "9.0").status, 3);
+    EXPECT_EQ(add(f, "2026-12-04T08:00", "9.0").status, 3);
+    auto j = nlohmann::json::parse(log({"show", f, "--format", "json"}).out);
+    ASSERT_EQ(j["readings"].size(), 5u);
+    EXPECT_EQ(j["readings"][0]["verdict"], "in_tolerance");  // never rewritten
+    EXPECT_EQ(j["readings"][0]["mps"][0]["limit_mv_m"], 9.5);
+    EXPECT_EQ(j["readings"][2]["mps"][0]["limit_mv_m"], 9.5);
+    EXPECT_EQ(j["readings"][3]["mps"][0]["limit_mv_m"], 8.5);
+    // The trend judges each set by its licence: 94.74, 94.74, 94.74 (12-02 09:00), then
+    // 105.88 twice. By hand: t = 0, 1, 1.042, 2, 3 days; the line crosses 100 on 12-02, and
+    // not on 12-01 as it would with every set at 105.88.
+    auto t = nlohmann::json::parse(trend({f, "--format", "json"}).out);
+    EXPECT_EQ(t["mps"][0]["state"], "out_since");
+    EXPECT_EQ(t["mps"][0]["date"], "2026-12-02");
+    auto show = testing::station({"show", f});
+    EXPECT_NE(show.out.find("Licence revisions (in force from): the start, 2026-12-02T12:00"),
+              std::string::npos)
+        << show.out;
+    auto sj = nlohmann::json::parse(testing::station({"show", f, "--format", "json"}).out);
+    ASSERT_EQ(sj["patterns"].size(), 1u);  // the revision is no pattern of its own
+    ASSERT_EQ(sj["patterns"][0]["revisions"].size(), 2u);
+    EXPECT_TRUE(sj["patterns"][0]["revisions"][0]["effective"].is_null());
+    EXPECT_EQ(sj["patterns"][0]["revisions"][1]["effective"], "2026-12-02T12:00");
+    EXPECT_EQ(testing::station({"set", f, "--mp-limit", "1=8", "--effective", "soon"}).status, 2);
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA foreign_key_check;"), "");
+}
+
+}  // namespace
+}  // namespace darock
