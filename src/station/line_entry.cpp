@@ -1,7 +1,10 @@
 #include "station/line_entry.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -64,9 +67,15 @@ void say_whole(Console& con, const std::string& text, bool bell) {
         con.message_pause(t);
         return;
     }
-    // Whole rows above row 25, the last piece on row 25 (whose 80th cell would scroll).
-    size_t above = (t.size() - 79 + 79) / 80;
+    // Whole rows above row 25, the last piece on row 25 (whose 80th cell would scroll); the
+    // rows it takes are given back as they were once it has been read.
+    size_t above = std::min<size_t>(t.size() / 80, 4);
+    t = t.substr(0, above * 80 + 79);
     int first = 25 - static_cast<int>(above);
+    std::vector<std::array<Cell, 80>> saved(above);
+    for (size_t k = 0; k < above; ++k)
+        for (int x = 1; x <= 80; ++x)
+            saved[k][static_cast<size_t>(x - 1)] = con.screen().at(x, first + static_cast<int>(k));
     con.textattr(kReverse);
     for (size_t k = 0; k < above; ++k) {
         con.gotoxy(1, first + static_cast<int>(k));
@@ -77,6 +86,11 @@ void say_whole(Console& con, const std::string& text, bool bell) {
     con.textattr(kNormal);
     con.gotoxy(1, 25);
     con.message_pause(t.substr(above * 80));
+    for (size_t k = 0; k < above; ++k)
+        for (int x = 1; x <= 80; ++x)
+            con.screen().at(x, first + static_cast<int>(k)) = saved[k][static_cast<size_t>(x - 1)];
+    con.clr_cmd_line();
+    con.present();
 }
 
 std::optional<double> entry_number(const std::string& text) {

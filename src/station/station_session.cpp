@@ -22,9 +22,7 @@ namespace {
 void fail_message(App& app, const std::string& why) {
     app.con.beep();
     app.con.clr_cmd_line();
-    std::string text = strprintf(kStationOpenFailMsg, why.c_str());
-    if (text.size() > 79) text = text.substr(0, 75) + " !!!";
-    app.con.message_pause(text);
+    say_whole(app.con, strprintf(kStationOpenFailMsg, why.c_str()), false);
 }
 
 }  // namespace
@@ -131,9 +129,7 @@ void unsaved_warning(Console& con, bool on) {
 void write_failed(Console& con, const std::string& why) {
     con.beep();
     con.clr_cmd_line();
-    std::string m = strprintf(kStationWriteFailMsg, why.c_str());
-    if (m.size() > 79) m = m.substr(0, 75) + " !!!";
-    con.message_pause(m);
+    say_whole(con, strprintf(kStationWriteFailMsg, why.c_str()), false);
 }
 
 }  // namespace
@@ -209,7 +205,7 @@ void choose_pattern(App& app) {
     if (!s->db->load_pattern(s->patterns[static_cast<size_t>(pick - 1)], p)) {
         con.beep();
         con.clr_cmd_line();
-        con.message_pause(strprintf(kStationWriteFailMsg, s->db->error().c_str()).substr(0, 79));
+        say_whole(con, strprintf(kStationWriteFailMsg, s->db->error().c_str()), false);
         return;
     }
     s->pattern = std::move(p);

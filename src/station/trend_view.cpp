@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "model/app.h"
+#include "station/line_entry.h"
 #include "station/station_session.h"
 #include "station/verdict.h"
 
@@ -97,9 +98,7 @@ void trend_view(App& app) {
     StationSession& s = *app.station;
     std::vector<ReadingSet> sets;
     if (!s.db->load_readings(s.pattern.name, "", "", sets)) {
-        con.beep();
-        con.clr_cmd_line();
-        con.message_pause(strprintf("!!! %s !!!", s.db->error().c_str()).substr(0, 79));
+        say_whole(con, strprintf("!!! %s !!!", s.db->error().c_str()), true);
         return;
     }
     std::vector<LogEvent> events;
