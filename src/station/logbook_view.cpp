@@ -144,6 +144,8 @@ std::string logbook_event_row(const LogEvent& e) {
 
 std::vector<std::string> wrap_words(const std::string& text, size_t width, size_t indent) {
     std::vector<std::string> out;
+    if (width == 0) return out;
+    if (indent >= width) indent = 0;  // room for at least one character a line
     std::string line, pad(indent, ' ');
     size_t room = width;
     auto flush = [&]() {
@@ -151,16 +153,20 @@ std::vector<std::string> wrap_words(const std::string& text, size_t width, size_
         line = pad;
         room = width;
     };
-    size_t i = 0;
+    // The text's own leading blanks stay: the first line's indent.
+    size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos) return out;
+    line = text.substr(0, i);
+    const size_t lead = i;
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ') ++i;
         size_t j = text.find(' ', i);
         std::string word = text.substr(i, j == std::string::npos ? std::string::npos : j - i);
         i = j == std::string::npos ? text.size() : j;
         if (word.empty()) continue;
-        bool fresh = line.size() <= (out.empty() ? 0 : indent);
+        bool fresh = line.size() <= (out.empty() ? lead : indent);
         if (!fresh && line.size() + 1 + word.size() > room) flush();
-        fresh = line.size() <= (out.empty() ? 0 : indent);
+        fresh = line.size() <= (out.empty() ? lead : indent);
         if (!fresh) line += ' ';
         while (line.size() + word.size() > room) {
             size_t take = room - line.size();
@@ -170,7 +176,7 @@ std::vector<std::string> wrap_words(const std::string& text, size_t width, size_
         }
         line += word;
     }
-    if (line.size() > (out.empty() ? 0 : indent)) out.push_back(line);
+    if (line.size() > (out.empty() ? lead : indent)) out.push_back(line);
     return out;
 }
 

@@ -6,9 +6,11 @@
 
 #include "console/keys.h"
 #include "station/licence_view.h"
+#include "station/line_entry.h"
 #include "station/logbook_view.h"
 #include "station/reading_form.h"
 #include "station/station_session.h"
+#include "station/verdict.h"
 #include "station_fixture.h"
 #include "support/harness.h"
 
@@ -590,6 +592,109 @@ TEST(StationScreens, AClearedArrayIsNotOfferedToThePattern) {
     EXPECT_EQ(first.rfind(kClearQuestion, 0), 0u) << first;
     EXPECT_EQ(second.rfind(kQuitQuestion, 0), 0u) << second;
     EXPECT_EQ(testing::slurp(f), before);
+}
+
+}  // namespace
+}  // namespace darock
+
+namespace darock {
+namespace {
+
+// A message longer than row 25 is read whole on the rows above it, which come back as they
+// were once it has been read.
+TEST(StationScreens, ALongMessageIsShownWholeAndTheRowsAboveComeBack) {
+    testing::Harness h;
+    h.con.gotoxy(1, 23);
+    h.con.puts("ROW 23 AS IT WAS");
+    h.con.gotoxy(1, 24);
+    h.con.puts("ROW 24 AS IT WAS");
+    std::string text = "!!! NOT SAVED: " + std::string(70, 'a') + " " + std::string(40, 'b') +
+                       " !!!";  // 130 characters: row 24 and row 25
+    std::string r24, r25;
+    h.be.on_present = [&](const Screen& s) {
+        if (s.row_text(25).find("bbbb") != std::string::npos) {
+            r24 = s.row_text(24);
+            r25 = s.row_text(25);
+        }
+    };
+    ASSERT_TRUE(h.run_routine([&](App& a) { say_whole(a.con, text, true); }));
+    EXPECT_EQ(r24 + r25.substr(0, text.size() - 80), text);
+    EXPECT_EQ(h.row(24).substr(0, 16), "ROW 24 AS IT WAS");
+    EXPECT_EQ(h.row(23).substr(0, 16), "ROW 23 AS IT WAS");
+    EXPECT_EQ(h.be.bells(), 1);
+}
+
+}  // namespace
+}  // namespace darock
+
+namespace darock {
+namespace {
+
+TEST(StationScreens, WordsWrapNeverCut) {
+    struct Case {
+        const char* text;
+        size_t width, indent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"one two three", 20, 2, {"one two three"}},
+        {"one two three", 7, 2, {"one two", "  three"}},
+        {"  Solver: EXPLAINS THE READINGS WELL",
+         16,
+         10,
+         {"  Solver:", "          EXPLAI", "          NS THE", "          READIN", "          GS",
+          "          WELL"}},
+        {"abcdefghij", 4, 0, {"abcd", "efgh", "ij"}},
+        {"", 10, 0, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrap_words(c.text, c.width, c.indent), c.lines) << c.text;
+}
+
+TEST(StationScreens, ASetsLinesAreMarkedAndWhole) {
+    Pattern p;
+    p.name = "DAY";
+    p.towers = {{1, 1, 0, 0, 0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}},
+                {2, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}},
+                {3, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}}};
+    std::string desc =
+        "A description much longer than the twenty or thirty characters of a "
+        "table cell, read in full";
+    p.mps = {{1, 0, 9, 0, desc, 10.0}, {2, 90, 5, 0, "", 10.0}, {3, 90, 5, 0, "", 10.0}};
+    ReadingSet r;
+    r.pattern = "DAY";
+    r.time = "2026-12-28T08:00";
+    // MP 1 over (105 %), MP 2 at variance (130 %), MP 3 in; tower 2 out (+4 deg), tower 3 at
+    // variance (+12 deg).
+    r.mps = {{1, 10.5}, {2, 13.0}, {3, 5.0}};
+    r.towers = {{1, 1.0, 0.0}, {2, 1.0, 4.0}, {3, 1.0, 12.0}};
+    fill_verdicts(p, r, 2.0);
+    auto lines = reading_set_lines(r, &p, 78);
+    auto mark_of = [&](const std::string& start) {
+        for (const SetLine& l : lines)
+            if (l.text.rfind(start, 0) == 0) return l.mark;
+        ADD_FAILURE() << "no line " << start;
+        return LineMark::kNone;
+    };
+    EXPECT_EQ(mark_of("  1     10.50"), LineMark::kOut);
+    EXPECT_EQ(mark_of("  2     13.00"), LineMark::kVariance);
+    EXPECT_EQ(mark_of("  3      5.00"), LineMark::kNone);
+    EXPECT_EQ(mark_of("  2    1.000"), LineMark::kOut);
+    EXPECT_EQ(mark_of("  3    1.000"), LineMark::kVariance);
+    EXPECT_EQ(mark_of("2026-12-28T08:00  DAY  AT VARIANCE"), LineMark::kVariance);
+    // The description whole, over two lines; the rules' words at the end.
+    std::string all;
+    for (const SetLine& l : lines) {
+        EXPECT_LE(l.text.size(), 78u) << l.text;
+        all += l.text + " ";
+    }
+    EXPECT_NE(all.find("table cell, read in full"), std::string::npos) << all;
+    EXPECT_NE(all.find("RULES: substantially at variance"), std::string::npos) << all;
+    // A voided set says so and asks nothing of the rules.
+    r.void_time = "2026-12-29T09:00";
+    r.void_reason = "wrong meter";
+    std::string text = reading_set_text(r, &p);
+    EXPECT_NE(text.find("VOIDED 2026-12-29T09:00: wrong meter"), std::string::npos) << text;
+    EXPECT_EQ(text.find("RULES"), std::string::npos) << text;
 }
 
 }  // namespace
