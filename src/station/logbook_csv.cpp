@@ -155,7 +155,10 @@ std::string logbook_csv_marked(const std::vector<ReadingSet>& sets,
             std::string row = logbook_csv({r}, max_mp, max_tower);
             row = row.substr(row.find('\n') + 1);
             row.pop_back();
-            s += row + "," + (r.voided() ? "voided" : r.superseded_by != 0 ? "superseded" : "live") +
+            s += row + "," +
+                 (r.voided()             ? "voided"
+                  : r.superseded_by != 0 ? "superseded"
+                                         : "live") +
                  "\n";
         } else {
             const LogEvent& e = events[j++];
