@@ -188,7 +188,8 @@ struct Parser {
             "  Everywhere: Ctrl-C is Esc, Ctrl-Z suspends (fg returns), Ctrl-\\ is ignored\n"
             "\n"
             "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-            "2 for a usage error; log add exits 3 when the new set is not in tolerance.");
+            "2 for a usage error; log add and log import exit 3 when a set added is not in\n"
+            "tolerance.");
         for (const Command& c : command_table()) add_command(app, c, bound, fmt);
     }
 
