@@ -270,3 +270,33 @@ TEST(Trend, SvgIsWellFormedAndHoldsEveryPanel) {
 
 }  // namespace
 }  // namespace darock
+
+namespace darock {
+namespace {
+
+// The G view's words: an MP against its limit, a tower against its tolerance, the window.
+TEST(Trend, TheChartSaysLimitForMpsAndToleranceForTowers) {
+    std::vector<ReadingSet> sets;
+    for (int d = 0; d < 3; ++d) {
+        ReadingSet r;
+        r.pattern = "DAY";
+        r.time = strprintf("2026-01-0%dT08:00", d + 1);
+        r.mps = {{1, 10.6}};  // 106 % of its limit, three times
+        r.towers = {{2, 1.0, 0.5}};
+        sets.push_back(r);
+    }
+    Trend tr = compute_trend(licence(), sets);
+    auto series = chart_series(tr);
+    ASSERT_GE(series.size(), 3u);
+    EXPECT_EQ(chart_state(series[0]), "LIMIT: OUT SINCE 2026-01-01");
+    EXPECT_EQ(chart_summary(series[0]).rfind("3 READINGS FROM THE FIRST SET   DRIFT +0.00 %", 0),
+              0u)
+        << chart_summary(series[0]);
+    // Tower 2's phase is series 5 (MP 1, MP 2, tower 1 ratio and phase, tower 2 ratio, phase).
+    EXPECT_EQ(series[5].name, "TWR 2 PHASE DEVIATION DEG");
+    EXPECT_EQ(chart_state(series[5]), "TOLERANCE: IN, STEADY");
+    EXPECT_EQ(chart_state(series[2]), "TOLERANCE: TOO FEW READINGS");  // tower 1 not read
+}
+
+}  // namespace
+}  // namespace darock
