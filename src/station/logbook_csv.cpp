@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "model/number_text.h"
+#include "console/number_text.h"
 
 namespace darock {
 
