@@ -340,7 +340,7 @@ TEST_F(Soak, FromALoadedSixTowerTenPointFile) {
 
 TEST_F(Soak, FromTheGuideOpen) {
     soak("?", kKeysPerStart, 3u, [](Harness& h) {
-        ASSERT_EQ(h.row(25).substr(0, 12), "LC:0000/0340") << "the guide did not open";
+        ASSERT_EQ(h.row(25).substr(0, 12), "LC:0000/0351") << "the guide did not open";
     });
 }
 

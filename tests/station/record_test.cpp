@@ -18,8 +18,9 @@ using testing::TempDir;
 Pattern small_pattern(const std::string& name = "DAY") {
     Pattern p;
     p.name = name;
-    StationTower t1{1, 1.0, 0.0, 0.0, 0.0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}};
-    StationTower t2{2, 2.0, 90.0, 90.0, 90.0, 0, 2.0, 90.0, {}, TowerKind::Plain, {}, {}, {}, {}};
+    StationTower t1{1, 1.0, 0.0, 0.0, 0.0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}};
+    StationTower t2{2,  2.0, 90.0, 90.0, 90.0, 0, 2.0, 90.0, {}, TowerKind::Plain,
+                    {}, {},  {},   {},   {}};
     p.towers = {t1, t2};
     p.mps = {{1, 45.0, 4.0, 0, "Bridge", 5.0}, {2, 90.0, 3.0, 0, "Gate", {}}};
     return p;

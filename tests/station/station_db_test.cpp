@@ -20,12 +20,13 @@ Pattern full_pattern() {
     p.power_kw = 5.0;
     p.loss_ohms = 2.0;
     p.rms_mv_m = 685.0;
-    StationTower t1{1, 1.0, -128.5, 0.0, 0.0, 0, 1.0, 0.0, 120.0, TowerKind::Plain, {}, {}, {}, {}};
+    StationTower t1{1,  1.0, -128.5, 0.0, 0.0, 0, 1.0, 0.0, 120.0, TowerKind::Plain,
+                    {}, {},  {},     {},  0.45};
     StationTower t2{2,       1.89, 0.0,   285.0, 110.0,
                     kMissPh, 1.89, 128.5, 140.0, TowerKind::TopLoaded,
-                    120.0,   20.0, {},    {}};
+                    120.0,   20.0, {},    {},    {}};
     StationTower t3{3,     1.0,  128.5, 285.0, 220.0, 0, {}, {}, {}, TowerKind::Sectionalized,
-                    120.0, 20.0, 220.0, 15.0};
+                    120.0, 20.0, 220.0, 15.0,  {}};
     p.towers = {t1, t2, t3};
     p.mps = {{1, 5.0, 8.2, 0, "Bridge", 9.5}, {2, 225.0, 4.3, kMissMpFld, "", {}}};
     p.augmentations = {{350.0, 30.0, 70.0}, {1.0, 30.0, 90.0}};
@@ -53,6 +54,7 @@ void expect_same(const Pattern& a, const Pattern& b) {
         EXPECT_EQ(x.kind, y.kind);
         EXPECT_EQ(x.a, y.a);
         EXPECT_EQ(x.d, y.d);
+        EXPECT_EQ(x.radius_m, y.radius_m);
     }
     ASSERT_EQ(a.mps.size(), b.mps.size());
     for (size_t i = 0; i < a.mps.size(); ++i) {
@@ -371,22 +373,18 @@ TEST(StationDb, MigratesAVersion2FileToTheMeterAccuracy) {
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
 }
 
-// A file as darock left it at schema version 3: with the meter accuracy, before voids,
-// supersessions and events.
+// Version 3: version 2 with the meter accuracy, still without the towers' radii.
 std::string version3_file() {
     std::string sql = version2_file();
     sql.replace(sql.find("PRAGMA user_version = 2;"), 24, R"sql(
 ALTER TABLE station ADD COLUMN meter_accuracy_pct REAL NOT NULL DEFAULT 2;
-UPDATE station SET meter_accuracy_pct = 3;
-INSERT INTO reading_set VALUES (2, 1, '2020-05-02T09:00', NULL, 'second', 'out_of_tolerance',
-  '{}', NULL);
-INSERT INTO mp_reading VALUES (2, 1, 4.4);
+UPDATE station SET meter_accuracy_pct = 3.5;
 PRAGMA user_version = 3;
 )sql");
     return sql;
 }
 
-TEST(StationDb, MigratesAVersion3FileToCorrectionsAndEvents) {
+TEST(StationDb, MigratesAVersion3FileToTheTowerRadii) {
     TempDir dir;
     std::string f = dir / "v3.darock";
     int rc = -1;
@@ -397,8 +395,53 @@ TEST(StationDb, MigratesAVersion3FileToCorrectionsAndEvents) {
         auto db = reopen(f);
         ASSERT_TRUE(db);
         Station s;
+        Pattern p;
         ASSERT_TRUE(db->load_station(s));
-        EXPECT_EQ(s.meter_accuracy_pct, 3.0);
+        ASSERT_TRUE(db->load_pattern("DAY", p));
+        EXPECT_EQ(s.meter_accuracy_pct, 3.5);  // what version 3 held is kept
+        ASSERT_EQ(p.towers.size(), 2u);
+        EXPECT_EQ(p.towers[1].monitor_phase, 95.0);
+        EXPECT_FALSE(p.towers[0].radius_m);
+        EXPECT_FALSE(p.towers[1].radius_m);
+        p.towers[1].radius_m = 0.61;
+        ASSERT_TRUE(db->store_pattern(p));
+    }
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
+              std::to_string(kStationSchemaVersion) + "\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT n, radius_m FROM tower ORDER BY n;"), "1|\n2|0.61\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+}
+
+// A file as darock left it at schema version 4: with the towers' radii, before voids,
+// supersessions, events and licence revisions; two reading sets.
+std::string version4_file() {
+    std::string sql = version3_file();
+    sql.replace(sql.find("PRAGMA user_version = 3;"), 24, R"sql(
+ALTER TABLE tower ADD COLUMN radius_m REAL;
+INSERT INTO reading_set VALUES (2, 1, '2020-05-02T09:00', NULL, 'second', 'out_of_tolerance',
+  '{}', NULL);
+INSERT INTO mp_reading VALUES (2, 1, 4.4);
+PRAGMA user_version = 4;
+)sql");
+    return sql;
+}
+
+TEST(StationDb, MigratesAVersion4FileToCorrectionsAndEvents) {
+    TempDir dir;
+    std::string f = dir / "v4.darock";
+    int rc = -1;
+    sqlite3_tool(f, version4_file(), &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "4\n");
+    {
+        auto db = reopen(f);
+        ASSERT_TRUE(db);
+        Station s;
+        ASSERT_TRUE(db->load_station(s));
+        EXPECT_EQ(s.meter_accuracy_pct, 3.5);
+        std::vector<std::string> names;
+        ASSERT_TRUE(db->pattern_names(names));
+        EXPECT_EQ(names, std::vector<std::string>{"DAY"});
         std::vector<ReadingSet> sets;
         ASSERT_TRUE(db->load_readings("DAY", "", "", sets));
         ASSERT_EQ(sets.size(), 2u);
@@ -425,8 +468,23 @@ TEST(StationDb, MigratesAVersion3FileToCorrectionsAndEvents) {
         dup.id = 0;
         EXPECT_FALSE(db->add_reading(dup));
         EXPECT_EQ(db->last_status(), StationDb::Status::kDuplicate);
+        // A licence change keeps the licence as it stood, the radius column with it.
+        Pattern p;
+        ASSERT_TRUE(db->load_pattern("DAY", p));
+        p.towers[1].radius_m = 0.61;
+        ASSERT_TRUE(db->store_revision(s, p, "2020-05-02T12:00")) << db->error();
+        std::vector<Pattern> revs;
+        ASSERT_TRUE(db->load_revisions("DAY", revs));
+        ASSERT_EQ(revs.size(), 2u);
+        EXPECT_EQ(revs[0].effective, "");
+        EXPECT_FALSE(revs[0].towers[1].radius_m);
+        EXPECT_EQ(revs[1].effective, "2020-05-02T12:00");
+        EXPECT_EQ(revs[1].towers[1].radius_m, 0.61);
+        ASSERT_TRUE(db->pattern_names(names));
+        EXPECT_EQ(names, std::vector<std::string>{"DAY"});
     }
-    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "4\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
+              std::to_string(kStationSchemaVersion) + "\n");
     EXPECT_EQ(sqlite3_tool(f,
                            "SELECT id, void_reason, supersedes, superseded_by FROM reading_set "
                            "ORDER BY id;"),

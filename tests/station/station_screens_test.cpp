@@ -294,13 +294,13 @@ TEST(StationScreens, StationKeysWithoutAStationSayWhy) {
     h.empty_screen();
     std::vector<std::string> rows25;
     h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
-    for (char k : {'o', 'N', 'g', 'E', 'w'}) {
+    for (char k : {'o', 'N', 'g', 'E', 'w', 'z'}) {
         rows25.clear();
         EXPECT_TRUE(station_key(h.app, static_cast<uint8_t>(k)));
         ASSERT_FALSE(rows25.empty());
         EXPECT_EQ(rows25.back().rfind(kNoStationMsg, 0), 0u) << k;
     }
-    EXPECT_FALSE(station_key(h.app, 'z'));
+    EXPECT_FALSE(station_key(h.app, 'j'));
 }
 
 TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {
@@ -661,9 +661,9 @@ TEST(StationScreens, WordsWrapNeverCut) {
 TEST(StationScreens, ASetsLinesAreMarkedAndWhole) {
     Pattern p;
     p.name = "DAY";
-    p.towers = {{1, 1, 0, 0, 0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}},
-                {2, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}},
-                {3, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}}};
+    p.towers = {{1, 1, 0, 0, 0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}},
+                {2, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}},
+                {3, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}}};
     std::string desc =
         "A description much longer than the twenty or thirty characters of a "
         "table cell, read in full";
