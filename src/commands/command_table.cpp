@@ -190,8 +190,9 @@ struct Parser {
             "  Everywhere: Ctrl-C is Esc, Ctrl-Z suspends (fg returns), Ctrl-\\ is ignored\n"
             "\n"
             "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-            "2 for a usage error; log add exits 3 when the new set is not in tolerance;\n"
-            "4 when a change was stored but its output could not be written (before 3).");
+            "2 for a usage error; log add and log import exit 3 when a set added is not in\n"
+            "tolerance; 4 when a change was stored but its output could not be written\n"
+            "(4 wins over 3).");
         for (const Command& c : command_table()) add_command(app, c, bound, fmt);
     }
 

@@ -75,6 +75,9 @@ struct Pattern {
     double loss_ohms = 1.0;
     std::optional<double> rms_mv_m;  // the licensed theoretical RMS at 1 km
     std::vector<Augmentation> augmentations;
+    // From when this licence is in force, "YYYY-MM-DDTHH:MM"; empty: from the start. Set by
+    // the station file's revisions (StationDb::load_revisions).
+    std::string effective;
 };
 
 struct Station {
@@ -115,6 +118,33 @@ struct ReadingSet {
     // Why the set as read back from the station file cannot be trusted; empty for a sound
     // one. A damaged set is shown as such and counts in no verdict and no trend.
     std::string damage;
+    // A set is never edited or deleted. It is voided (the void dated and its reason kept) or
+    // corrected by a new set that supersedes it; either way it stays in the file, marked, and
+    // leaves the verdict counts and the trend.
+    std::string void_time;  // when it was voided, "YYYY-MM-DDTHH:MM"; empty while it stands
+    std::string void_reason;
+    int64_t supersedes = 0;                           // the set this one corrects; 0 for none
+    int64_t superseded_by = 0;                        // the set that corrects this one; 0 for none
+    std::string supersedes_time, superseded_by_time;  // those sets' times
+    bool voided() const { return !void_time.empty(); }
+    // Neither voided nor superseded: the set counts.
+    bool live() const { return void_time.empty() && superseded_by == 0; }
+};
+
+// The engineer's own dated entries in a pattern's log, between the reading sets.
+enum class EventKind { Adjustment, Sta, Maintenance, Note };
+
+struct LogEvent {
+    int64_t id = 0;
+    std::string time;  // "YYYY-MM-DDTHH:MM"
+    std::string pattern;
+    EventKind kind = EventKind::Note;
+    // An adjustment: the tower and the quantity set (its antenna-monitor ratio or phase),
+    // from and to; a tower of 0 and no quantity for the other kinds.
+    int tower = 0;
+    std::string quantity;  // "ratio", "phase" or empty
+    std::optional<double> from, to;
+    std::string note;
 };
 
 }  // namespace darock

@@ -109,7 +109,8 @@ bool store_merged(StationDb& db, const Station& base_s, const Pattern& base_p,
                     return false;
                 }
             }
-            return db.store(fs, fp);
+            // A revision, in force from now: the sets already read keep their licence.
+            return db.store_revision(fs, fp, "");
         });
         if (ok) {
             out_s = fs;

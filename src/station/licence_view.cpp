@@ -240,11 +240,7 @@ bool save(Edit& e) {
             [&con](const std::vector<std::string>& f) { return ask_file_changed(con, f); }, station,
             pattern, why)) {
         if (why.empty()) return false;
-        con.beep();
-        con.clr_cmd_line();
-        std::string m = strprintf(kStationWriteFailMsg, why.c_str());
-        if (m.size() > 79) m = m.substr(0, 75) + " !!!";
-        con.message_pause(m);
+        say_whole(con, strprintf(kStationWriteFailMsg, why.c_str()), true);
         return false;
     }
     e.s.station = station;

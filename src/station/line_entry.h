@@ -23,6 +23,10 @@ char ask_yes_no(Console& con, const std::string& question);
 // A question answered with one of the upper-case letters of `keys` (either case); 0 for Esc,
 // and any other key beeps and asks again.
 char ask_key(Console& con, const std::string& question, const std::string& keys);
+// A message on row 25 in reverse video with the message pause, the bell first when `bell`;
+// one longer than row 25 takes the rows above it as well, so that it is read whole (a file's
+// own words, however long).
+void say_whole(Console& con, const std::string& text, bool bell);
 
 // A plain decimal number filling the whole text (blanks around it allowed).
 std::optional<double> entry_number(const std::string& text);

@@ -151,6 +151,34 @@ bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& 
 
 }  // namespace
 
+std::string logbook_csv_marked(const std::vector<ReadingSet>& sets,
+                               const std::vector<LogEvent>& events, int max_mp, int max_tower) {
+    std::string head = logbook_csv({}, max_mp, max_tower);
+    head.pop_back();
+    std::string s = head + ",status\n";
+    const size_t blanks = static_cast<size_t>(max_mp + 2 * max_tower + 1);
+    size_t i = 0, j = 0;
+    while (i < sets.size() || j < events.size()) {
+        if (j >= events.size() || (i < sets.size() && sets[i].time <= events[j].time)) {
+            const ReadingSet& r = sets[i++];
+            std::string row = logbook_csv({r}, max_mp, max_tower);
+            row = row.substr(row.find('\n') + 1);
+            row.pop_back();
+            s += row + "," +
+                 (r.voided()             ? "voided"
+                  : r.superseded_by != 0 ? "superseded"
+                                         : "live") +
+                 "\n";
+        } else {
+            const LogEvent& e = events[j++];
+            s += e.time + "," + csv_field(e.pattern) + ",";
+            s += std::string(blanks, ',');
+            s += csv_field(event_text(e)) + ",event\n";
+        }
+    }
+    return s;
+}
+
 bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
                        std::vector<PendingReading>& out, std::vector<std::string>& refused,
                        std::string& why) {
@@ -164,7 +192,7 @@ bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
     }
     // The header names the columns; unknown names are refused rather than skipped, so that a
     // misspelt column never drops its readings.
-    enum Kind { kTime, kPattern, kVerdict, kMp, kRatio, kPhase, kCurrent, kNote };
+    enum Kind { kTime, kPattern, kVerdict, kMp, kRatio, kPhase, kCurrent, kNote, kStatus };
     struct Col {
         Kind kind;
         int n;
@@ -197,6 +225,8 @@ bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
             cols.push_back({kCurrent, 0});
         } else if (h == "note") {
             cols.push_back({kNote, 0});
+        } else if (h == "status") {
+            cols.push_back({kStatus, 0});
         } else if (!numbered("mp", kMp, kMaxMps) && !numbered("ratio", kRatio, kMaxTowers) &&
                    !numbered("phase", kPhase, kMaxTowers)) {
             why = "line 1: unknown column '" + terminal_text(h) + "'";
@@ -216,6 +246,12 @@ bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
             refuse(strprintf("%zu fields where the header has %zu", row.cells.size(), cols.size()));
             continue;
         }
+        // Voided and superseded sets and events stay where they were written: not a new set.
+        bool withdrawn = false;
+        for (size_t c = 0; c < cols.size(); ++c)
+            if (cols[c].kind == kStatus && !row.cells[c].empty() && row.cells[c] != "live")
+                withdrawn = true;
+        if (withdrawn) continue;
         ReadingSet r;
         r.pattern = first_pattern;
         bool bad = false;
@@ -238,6 +274,7 @@ bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
                 case kPattern:
                     if (!v.empty()) r.pattern = v;
                     break;
+                case kStatus:
                 case kVerdict:
                 case kNote:
                     if (cols[c].kind == kNote) r.note = v;

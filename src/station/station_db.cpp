@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -119,6 +120,31 @@ ALTER TABLE station ADD COLUMN meter_accuracy_pct REAL NOT NULL DEFAULT 2;
     // 3 -> 4: each tower's equivalent radius, for the moment-method model.
     R"sql(
 ALTER TABLE tower ADD COLUMN radius_m REAL;
+)sql",
+    // 4 -> 5: corrections that keep history (a void with its time and reason, a set that
+    // supersedes another, linked both ways) and the engineer's own dated events.
+    R"sql(
+ALTER TABLE reading_set ADD COLUMN void_time TEXT;
+ALTER TABLE reading_set ADD COLUMN void_reason TEXT;
+ALTER TABLE reading_set ADD COLUMN supersedes INTEGER REFERENCES reading_set(id);
+ALTER TABLE reading_set ADD COLUMN superseded_by INTEGER REFERENCES reading_set(id);
+CREATE INDEX reading_set_pattern_time ON reading_set (pattern_id, time);
+CREATE TABLE event (
+  id INTEGER PRIMARY KEY,
+  pattern_id INTEGER NOT NULL REFERENCES pattern(id),
+  time TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('adjustment', 'sta', 'maintenance', 'note')),
+  tower INTEGER CHECK (tower IS NULL OR tower BETWEEN 1 AND 6),
+  quantity TEXT CHECK (quantity IS NULL OR quantity IN ('ratio', 'phase')),
+  from_value REAL,
+  to_value REAL,
+  note TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX event_time ON event (pattern_id, time);
+-- Licence revisions: a pattern row whose revision_of names the pattern it was, with its
+-- towers, MPs and augmentations, copied whole (every column, whatever later steps add).
+ALTER TABLE pattern ADD COLUMN effective TEXT NOT NULL DEFAULT '';
+ALTER TABLE pattern ADD COLUMN revision_of INTEGER REFERENCES pattern(id);
 )sql",
 };
 
@@ -257,6 +283,10 @@ const char* describe(StationDb::Status s) {
             return "no such pattern";
         case StationDb::Status::kDamaged:
             return "the station file is damaged";
+        case StationDb::Status::kDuplicate:
+            return "a reading set of that pattern and minute is stored already";
+        case StationDb::Status::kNotLive:
+            return "the reading set is voided or superseded already";
         case StationDb::Status::kFailed:
             break;
     }
@@ -287,7 +317,8 @@ bool StationDb::fail(Status s, const std::string& what) {
     last_ = s;
     error_ = what;
     int code = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_OK;
-    if (db_ != nullptr && s != Status::kNotFound && s != Status::kReadOnly && code != SQLITE_OK &&
+    if (db_ != nullptr && s != Status::kNotFound && s != Status::kReadOnly &&
+        s != Status::kDuplicate && s != Status::kNotLive && code != SQLITE_OK &&
         code != SQLITE_ROW && code != SQLITE_DONE) {
         const char* m = sqlite3_errmsg(db_);
         if (m != nullptr && *m != '\0' && std::strcmp(m, "not an error") != 0)
@@ -653,7 +684,7 @@ void StationDb::keep_error_and_rollback() {
 
 bool StationDb::pattern_names(std::vector<std::string>& out) {
     out.clear();
-    Stmt s(db_, "SELECT name FROM pattern ORDER BY id");
+    Stmt s(db_, "SELECT name FROM pattern WHERE revision_of IS NULL ORDER BY id");
     while (s.step() == SQLITE_ROW) out.push_back(s.text(0));
     if (s.rc() != SQLITE_DONE) {
         out.clear();
@@ -885,7 +916,7 @@ bool StationDb::add_readings(std::vector<ReadingSet>& sets) {
             }
             it = ids.emplace(r.pattern, find.i64(0)).first;
         }
-        if (!insert_reading(r, it->second)) {
+        if (!refuse_duplicate(r, it->second, 0) || !insert_reading(r, it->second)) {
             Status s = last_;
             std::string e = error_;
             rollback();
@@ -953,6 +984,10 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
         if (it != at.end()) out[it->second].towers.push_back({t.i(1), t.od(2), t.od(3)});
     }
     int rc = s.rc() != SQLITE_DONE ? s.rc() : m.rc() != SQLITE_DONE ? m.rc() : t.rc();
+    if (rc == SQLITE_DONE && !read_corrections(out)) {
+        read_end(opened);
+        return false;
+    }
     read_end(opened);
     if (rc != SQLITE_DONE) {
         out.clear();
@@ -1017,8 +1052,11 @@ bool StationDb::scan_readings(const std::string& pattern, const std::string& sin
     std::string sql =
         std::string("SELECT r.id, p.name, r.time, r.common_point_a, r.note, ") + "r.verdict, " +
         (with_verdicts ? "r.verdict_json, r.solve_json" : "'', ''") +
-        " FROM reading_set r JOIN pattern p ON p.id = r.pattern_id" + where +
-        (newest_first ? " ORDER BY r.time DESC, r.id DESC" : " ORDER BY r.time, r.id") +
+        ", r.void_time, r.void_reason, r.supersedes, r.superseded_by,"
+        " (SELECT a.time FROM reading_set a WHERE a.id = r.supersedes),"
+        " (SELECT b.time FROM reading_set b WHERE b.id = r.superseded_by)"
+        " FROM reading_set r JOIN pattern p ON p.id = r.pattern_id" +
+        where + (newest_first ? " ORDER BY r.time DESC, r.id DESC" : " ORDER BY r.time, r.id") +
         " LIMIT ?4 OFFSET ?5";
     Stmt s(db_, sql.c_str());
     if (!pattern.empty()) s.bind(1, pattern);
@@ -1039,6 +1077,12 @@ bool StationDb::scan_readings(const std::string& pattern, const std::string& sin
         r.verdict = s.text(5);
         r.verdict_json = s.text(6);
         r.solve_json = s.text(7);
+        r.void_time = s.text(8);
+        r.void_reason = s.text(9);
+        r.supersedes = s.i64(10);
+        r.superseded_by = s.i64(11);
+        r.supersedes_time = s.text(12);
+        r.superseded_by_time = s.text(13);
         m.reset();
         m.bind(1, r.id);
         while (m.step() == SQLITE_ROW) r.mps.push_back({m.i(0), m.num(1)});
@@ -1122,6 +1166,303 @@ bool StationDb::count_readings(int64_t& n) {
     Stmt s(db_, "SELECT count(*) FROM reading_set");
     if (s.step() != SQLITE_ROW) return fail_rc(s.rc(), "cannot read the reading sets");
     n = s.i64(0);
+    return true;
+}
+
+// --- Corrections and events ------------------------------------------------------------
+
+namespace {
+
+const char* const kEventKinds[] = {"adjustment", "sta", "maintenance", "note"};
+
+}  // namespace
+
+const char* event_kind_name(EventKind k) {
+    return kEventKinds[static_cast<int>(k)];
+}
+
+bool event_kind_of(const std::string& word, EventKind& k) {
+    for (int i = 0; i < 4; ++i)
+        if (word == kEventKinds[i]) {
+            k = static_cast<EventKind>(i);
+            return true;
+        }
+    return false;
+}
+
+bool StationDb::refuse_duplicate(const ReadingSet& r, int64_t pattern_id, int64_t except) {
+    Stmt s(db_,
+           "SELECT id FROM reading_set WHERE pattern_id = ? AND time = ? AND id != ? AND "
+           "void_time IS NULL AND superseded_by IS NULL LIMIT 1");
+    s.bind(1, pattern_id).bind(2, r.time).bind(3, except);
+    int rc = s.step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW)
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading sets");
+    return fail(Status::kDuplicate,
+                "pattern " + r.pattern + " has a reading set at " + r.time + " already");
+}
+
+bool StationDb::read_corrections(std::vector<ReadingSet>& sets) {
+    // Few sets are ever corrected: read those, and place them by id.
+    Stmt s(db_,
+           "SELECT r.id, r.void_time, r.void_reason, r.supersedes, r.superseded_by, a.time, "
+           "b.time FROM reading_set r LEFT JOIN reading_set a ON a.id = r.supersedes "
+           "LEFT JOIN reading_set b ON b.id = r.superseded_by WHERE r.void_time IS NOT NULL "
+           "OR r.supersedes IS NOT NULL OR r.superseded_by IS NOT NULL");
+    std::unordered_map<int64_t, size_t> at;
+    for (size_t i = 0; i < sets.size(); ++i) at.emplace(sets[i].id, i);
+    while (s.step() == SQLITE_ROW) {
+        auto it = at.find(s.i64(0));
+        if (it == at.end()) continue;
+        ReadingSet& r = sets[it->second];
+        r.void_time = s.text(1);
+        r.void_reason = s.text(2);
+        r.supersedes = s.i64(3);
+        r.superseded_by = s.i64(4);
+        r.supersedes_time = s.text(5);
+        r.superseded_by_time = s.text(6);
+    }
+    if (s.rc() != SQLITE_DONE) {
+        sets.clear();
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed,
+                    "cannot read the reading sets");
+    }
+    return true;
+}
+
+bool StationDb::void_reading(int64_t id, const std::string& when, const std::string& reason) {
+    if (!begin()) return false;
+    Stmt q(db_, "SELECT void_time IS NULL AND superseded_by IS NULL FROM reading_set WHERE id = ?");
+    q.bind(1, id);
+    int rc = q.step();
+    if (rc != SQLITE_ROW) {
+        rollback();
+        if (rc == SQLITE_DONE) return fail(Status::kNotFound, "no such reading set");
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading set");
+    }
+    if (q.i(0) == 0) {
+        rollback();
+        return fail(Status::kNotLive, describe(Status::kNotLive));
+    }
+    Stmt u(db_, "UPDATE reading_set SET void_time = ?, void_reason = ? WHERE id = ?");
+    u.bind(1, when).bind(2, reason).bind(3, id);
+    if (u.step() != SQLITE_DONE) {
+        fail(is_busy(u.rc()) ? Status::kBusy : Status::kFailed, "cannot void the reading set");
+        keep_error_and_rollback();
+        return false;
+    }
+    return commit();
+}
+
+bool StationDb::supersede_reading(int64_t old_id, ReadingSet& r) {
+    if (!begin()) return false;
+    auto refuse = [&](Status st, const std::string& what) {
+        fail(st, what);
+        keep_error_and_rollback();
+        r.id = 0;
+        return false;
+    };
+    Stmt q(db_,
+           "SELECT r.pattern_id, p.name, r.void_time IS NULL AND r.superseded_by IS NULL, "
+           "r.time FROM reading_set r JOIN pattern p ON p.id = r.pattern_id WHERE r.id = ?");
+    q.bind(1, old_id);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return refuse(Status::kNotFound, "no such reading set");
+    if (rc != SQLITE_ROW)
+        return refuse(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading set");
+    int64_t pattern_id = q.i64(0);
+    std::string old_time = q.text(3);
+    if (q.text(1) != r.pattern)
+        return refuse(Status::kFailed, "a correction must be of the same pattern, " + q.text(1));
+    if (q.i(2) == 0) return refuse(Status::kNotLive, describe(Status::kNotLive));
+    if (!refuse_duplicate(r, pattern_id, old_id) || !insert_reading(r, pattern_id)) {
+        keep_error_and_rollback();
+        r.id = 0;
+        return false;
+    }
+    Stmt a(db_, "UPDATE reading_set SET superseded_by = ? WHERE id = ?");
+    a.bind(1, r.id).bind(2, old_id);
+    Stmt b(db_, "UPDATE reading_set SET supersedes = ? WHERE id = ?");
+    b.bind(1, old_id).bind(2, r.id);
+    if (a.step() != SQLITE_DONE || b.step() != SQLITE_DONE)
+        return refuse(Status::kFailed, "cannot link the correction");
+    if (!commit()) {
+        r.id = 0;
+        return false;
+    }
+    r.supersedes = old_id;
+    r.supersedes_time = old_time;
+    return true;
+}
+
+bool StationDb::add_event(LogEvent& e) {
+    if (!begin()) return false;
+    Stmt find(db_, "SELECT id FROM pattern WHERE name = ?");
+    find.bind(1, e.pattern);
+    if (find.step() != SQLITE_ROW) {
+        rollback();
+        return fail(Status::kNotFound, "no pattern named '" + e.pattern + "'");
+    }
+    Stmt s(db_,
+           "INSERT INTO event (pattern_id, time, kind, tower, quantity, from_value, to_value, "
+           "note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, find.i64(0)).bind(2, e.time).bind(3, std::string(event_kind_name(e.kind)));
+    if (e.tower > 0)
+        s.bind(4, e.tower);
+    else
+        s.bind(4, std::optional<double>());
+    if (e.quantity.empty())
+        s.bind(5, std::optional<double>());
+    else
+        s.bind(5, e.quantity);
+    s.bind(6, e.from).bind(7, e.to).bind(8, e.note);
+    if (s.step() != SQLITE_DONE) {
+        fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot store the event");
+        keep_error_and_rollback();
+        return false;
+    }
+    int64_t id = sqlite3_last_insert_rowid(db_);
+    if (!commit()) return false;
+    e.id = id;
+    return true;
+}
+
+bool StationDb::load_events(const std::string& pattern, const std::string& since,
+                            const std::string& until, std::vector<LogEvent>& out) {
+    out.clear();
+    Stmt s(db_,
+           "SELECT e.id, e.time, p.name, e.kind, e.tower, e.quantity, e.from_value, e.to_value, "
+           "e.note FROM event e JOIN pattern p ON p.id = e.pattern_id WHERE (?1 = '' OR p.name "
+           "= ?1) AND (?2 = '' OR e.time >= ?2) AND (?3 = '' OR e.time < ?3) ORDER BY e.time, "
+           "e.id");
+    s.bind(1, pattern).bind(2, since).bind(3, until);
+    while (s.step() == SQLITE_ROW) {
+        LogEvent e;
+        e.id = s.i64(0);
+        e.time = s.text(1);
+        e.pattern = s.text(2);
+        event_kind_of(s.text(3), e.kind);
+        e.tower = s.i(4);
+        e.quantity = s.text(5);
+        e.from = s.od(6);
+        e.to = s.od(7);
+        e.note = s.text(8);
+        out.push_back(std::move(e));
+    }
+    if (s.rc() != SQLITE_DONE) {
+        out.clear();
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the events");
+    }
+    return true;
+}
+
+// --- Licence revisions ------------------------------------------------------------------
+
+bool StationDb::keep_revision(const Pattern& p, std::string& effective) {
+    auto bad = [&](int rc, const char* what) {
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, what);
+    };
+    // Every statement is done with before the copy below: a table is dropped only while no
+    // other statement is running.
+    int64_t id = 0, sets = 0, rev = 0;
+    {
+        Stmt f(db_,
+               "SELECT id, (SELECT count(*) FROM reading_set WHERE pattern_id = pattern.id) FROM "
+               "pattern WHERE name = ? AND revision_of IS NULL");
+        f.bind(1, p.name);
+        int rc = f.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return bad(rc, "cannot read the pattern");
+        if (rc == SQLITE_ROW) {
+            id = f.i64(0);
+            sets = f.i64(1);
+        }
+    }
+    if (id == 0 || sets == 0) {
+        effective.clear();  // a new pattern, or one without sets: from the start
+        return true;
+    }
+    if (effective.empty()) {
+        Stmt now(db_, "SELECT strftime('%Y-%m-%dT%H:%M', 'now', 'localtime')");
+        if (now.step() != SQLITE_ROW) return bad(now.rc(), "cannot read the clock");
+        effective = now.text(0);
+    }
+    {
+        Stmt next(db_, "SELECT max(id) + 1 FROM pattern");
+        if (next.step() != SQLITE_ROW) return bad(next.rc(), "cannot keep the revision");
+        rev = next.i64(0);
+    }
+    // The row and its towers, MPs and augmentations copied with every column they have.
+    const char* steps[] = {
+        "CREATE TEMP TABLE darock_rev AS SELECT * FROM pattern WHERE id = ?1",
+        "UPDATE darock_rev SET id = ?2, name = char(31) || name || '#' || ?2, revision_of = ?1",
+        "INSERT INTO pattern SELECT * FROM darock_rev",
+        "DROP TABLE darock_rev",
+    };
+    for (const char* sql : steps) {
+        Stmt q(db_, sql);
+        q.bind(1, id);
+        if (std::strstr(sql, "?2") != nullptr) q.bind(2, rev);
+        if (q.step() != SQLITE_DONE) return bad(q.rc(), "cannot keep the revision");
+    }
+    for (const char* table : {"tower", "mp", "augmentation"}) {
+        std::string t = table;
+        const std::string sqls[] = {
+            "CREATE TEMP TABLE darock_rev AS SELECT * FROM " + t + " WHERE pattern_id = ?1",
+            "UPDATE darock_rev SET pattern_id = ?2",
+            "INSERT INTO " + t + " SELECT * FROM darock_rev",
+            "DROP TABLE darock_rev",
+        };
+        for (const std::string& sql : sqls) {
+            Stmt q(db_, sql.c_str());
+            q.bind(1, id);
+            if (sql.find("?2") != std::string::npos) q.bind(2, rev);
+            if (q.step() != SQLITE_DONE) return bad(q.rc(), "cannot keep the revision");
+        }
+    }
+    return true;
+}
+
+bool StationDb::store_revision(const Station& st, Pattern& p, const std::string& effective) {
+    if (!begin()) return false;
+    std::string from = effective;
+    if (!keep_revision(p, from) || !put_station(st) || !put_pattern(p)) {
+        keep_error_and_rollback();
+        return false;
+    }
+    Stmt u(db_, "UPDATE pattern SET effective = ? WHERE id = ?");
+    u.bind(1, from).bind(2, p.id);
+    if (u.step() != SQLITE_DONE) {
+        fail(is_busy(u.rc()) ? Status::kBusy : Status::kFailed, "cannot store the pattern");
+        keep_error_and_rollback();
+        return false;
+    }
+    if (!commit()) return false;
+    p.effective = from;
+    return true;
+}
+
+bool StationDb::load_revisions(const std::string& name, std::vector<Pattern>& out) {
+    out.clear();
+    Stmt s(db_,
+           "SELECT r.name, r.effective FROM pattern r JOIN pattern p ON r.revision_of = p.id "
+           "WHERE p.name = ?1 AND p.revision_of IS NULL UNION ALL SELECT name, effective FROM "
+           "pattern WHERE name = ?1 AND revision_of IS NULL");
+    s.bind(1, name);
+    std::vector<std::pair<std::string, std::string>> names;
+    while (s.step() == SQLITE_ROW) names.push_back({s.text(0), s.text(1)});
+    if (s.rc() != SQLITE_DONE)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the licence");
+    for (const auto& [n, eff] : names) {
+        Pattern p;
+        if (!load_pattern(n, p)) return false;
+        p.name = name;
+        p.effective = eff;
+        out.push_back(std::move(p));
+    }
+    // In force from the start first; a revision stored later wins a tie.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Pattern& a, const Pattern& b) { return a.effective < b.effective; });
     return true;
 }
 

@@ -22,7 +22,7 @@ namespace darock {
 inline constexpr int kStationApplicationId = 0x4441524B;
 
 // The schema version this darock writes.
-inline constexpr int kStationSchemaVersion = 4;
+inline constexpr int kStationSchemaVersion = 5;
 
 // True when the file starts with the SQLite header: a station file rather than an array data
 // file. Reads 16 bytes; false for anything unreadable.
@@ -39,6 +39,8 @@ class StationDb {
         kNotFound,    // no such pattern
         kFailed,      // SQLite refused (disk full, I/O error, a constraint)
         kDamaged,     // the file fails SQLite's checks, or holds a value darock never writes
+        kDuplicate,   // a standing reading set of that pattern at that minute is stored
+        kNotLive,     // the set to void or correct is voided or superseded already
     };
 
     ~StationDb();
@@ -94,6 +96,13 @@ class StationDb {
     bool store_pattern(Pattern& p);
     // The station and one pattern in one transaction.
     bool store(const Station& s, Pattern& p);
+    // The same as a licence revision: when the pattern already holds reading sets, its
+    // licence as it stood is kept as a revision and the new one is in force from
+    // `effective` ("YYYY-MM-DDTHH:MM"; empty: now by the clock). A pattern without sets
+    // takes the change from the start.
+    bool store_revision(const Station& s, Pattern& p, const std::string& effective);
+    // The pattern's licences, oldest first, the one stored now last, each with `effective`.
+    bool load_revisions(const std::string& name, std::vector<Pattern>& out);
 
     // Adds a reading set whole or not at all; sets its id.
     bool add_reading(ReadingSet& r);
@@ -121,6 +130,22 @@ class StationDb {
     bool count_readings_of(const std::string& pattern, int64_t& n);
     // How many reading sets the file holds.
     bool count_readings(int64_t& n);
+
+    // --- Corrections and the engineer's entries -----------------------------------------
+    // A reading set is never edited in place or deleted. Adding a set refuses (kDuplicate)
+    // one at a pattern and minute where a standing set is stored, also within one batch.
+
+    // Voids the standing set `id`, the void dated `when`, with its reason; kNotLive when it
+    // is voided or superseded already, kNotFound when there is none.
+    bool void_reading(int64_t id, const std::string& when, const std::string& reason);
+    // Adds `r` as the correction of the standing set `old_id` of the same pattern, at the
+    // same minute or another, and links the two both ways; all or nothing.
+    bool supersede_reading(int64_t old_id, ReadingSet& r);
+    // Adds an event whole; sets its id.
+    bool add_event(LogEvent& e);
+    // Events of `pattern` (all when empty) with since <= time < until, oldest first.
+    bool load_events(const std::string& pattern, const std::string& since, const std::string& until,
+                     std::vector<LogEvent>& out);
 
     // PRAGMA integrity_check's first row ("ok" for a sound file).
     std::string integrity_check();
@@ -159,6 +184,9 @@ class StationDb {
     void keep_error_and_rollback();
     bool insert_reading(ReadingSet& r, int64_t pattern_id);
     static int busy_handler(void* self, int count);
+    bool refuse_duplicate(const ReadingSet& r, int64_t pattern_id, int64_t except);
+    bool read_corrections(std::vector<ReadingSet>& sets);
+    bool keep_revision(const Pattern& p, std::string& effective);
 
     sqlite3* db_ = nullptr;
     std::string path_;
@@ -176,5 +204,10 @@ class StationDb {
 };
 
 const char* describe(StationDb::Status s);
+
+// The words of an event kind ("adjustment", "sta", "maintenance", "note") and back; false
+// for any other word.
+const char* event_kind_name(EventKind k);
+bool event_kind_of(const std::string& word, EventKind& k);
 
 }  // namespace darock

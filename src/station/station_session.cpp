@@ -26,9 +26,7 @@ namespace {
 void fail_message(App& app, const std::string& why) {
     app.con.beep();
     app.con.clr_cmd_line();
-    std::string text = strprintf(kStationOpenFailMsg, why.c_str());
-    if (text.size() > 79) text = text.substr(0, 75) + " !!!";
-    app.con.message_pause(text);
+    say_whole(app.con, strprintf(kStationOpenFailMsg, why.c_str()), false);
 }
 
 }  // namespace
@@ -97,6 +95,7 @@ std::unique_ptr<StationSession> open_station(App& app, std::unique_ptr<StationDb
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(app.st.fname);
     app.station = s.get();
+    app.station_file = path;
     show_pattern(app);
     if (s->db->read_only()) {
         con.clr_cmd_line();
@@ -122,9 +121,7 @@ void unsaved_warning(Console& con, bool on) {
 void write_failed(Console& con, const std::string& why) {
     con.beep();
     con.clr_cmd_line();
-    std::string m = strprintf(kStationWriteFailMsg, why.c_str());
-    if (m.size() > 79) m = m.substr(0, 75) + " !!!";
-    con.message_pause(m);
+    say_whole(con, strprintf(kStationWriteFailMsg, why.c_str()), false);
 }
 
 }  // namespace
@@ -253,7 +250,7 @@ void choose_pattern(App& app) {
     if (!s->db->load_pattern(s->patterns[static_cast<size_t>(pick - 1)], p)) {
         con.beep();
         con.clr_cmd_line();
-        con.message_pause(strprintf(kStationWriteFailMsg, s->db->error().c_str()).substr(0, 79));
+        say_whole(con, strprintf(kStationWriteFailMsg, s->db->error().c_str()), false);
         return;
     }
     s->pattern = std::move(p);

@@ -88,8 +88,22 @@ bool valid_time(const std::string& t, bool date_only_ok) {
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
     if (date_only) return true;
-    if (t[10] != 'T' || !digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2)) return false;
+    if ((t[10] != 'T' && t[10] != ' ') || !digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2))
+        return false;
     return num(t, 11, 2) < 24 && num(t, 14, 2) < 60;
+}
+
+std::string canonical_time(const std::string& t) {
+    std::string c = t;
+    if (c.size() == 16 && c[10] == ' ') c[10] = 'T';
+    return c;
+}
+
+std::string day_time(double days) {
+    double minutes = std::round(days * 1440.0);
+    double day = std::floor(minutes / 1440.0);
+    int m = static_cast<int>(minutes - day * 1440.0);
+    return day_date(day) + strprintf("T%02d:%02d", m / 60, m % 60);
 }
 
 double time_days(const std::string& t) {
@@ -141,7 +155,8 @@ std::string common_point_fault(double v) {
 
 bool check_reading(const Pattern& p, const ReadingSet& r, std::string& why) {
     if (!valid_time(r.time)) {
-        why = "the time '" + terminal_text(r.time) + "' is not YYYY-MM-DDTHH:MM";
+        why = "the time '" + terminal_text(r.time) +
+              "' is not YYYY-MM-DDTHH:MM (or YYYY-MM-DD HH:MM)";
         return false;
     }
     if (r.mps.empty() && r.towers.empty()) {
@@ -254,6 +269,11 @@ bool parse_verdict_json(const std::string& text, SetVerdict& v) {
             !word(m, "verdict", {"ok", "over", "no_limit"}, mv.verdict))
             return false;
         mv.field = *field;
+        auto var = m.find("variance");
+        if (var != m.end()) {
+            if (!var->is_boolean()) return false;
+            mv.variance = var->get<bool>();
+        }
         v.mps.push_back(mv);
     }
     for (const auto& t : *towers) {
@@ -378,7 +398,8 @@ std::string verdict_json(const SetVerdict& v) {
                        {"limit_mv_m", opt(m.limit)},
                        {"pct_of_limit", opt(m.pct_of_limit)},
                        {"ratio_to_reference", opt(m.ratio_to_reference)},
-                       {"verdict", m.verdict}});
+                       {"verdict", m.verdict},
+                       {"variance", m.variance}});
     for (const TowerVerdict& t : v.towers)
         towers.push_back({{"tower", t.tower},
                           {"ratio", opt(t.ratio)},
@@ -391,6 +412,8 @@ std::string verdict_json(const SetVerdict& v) {
 }
 
 void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct) {
+    // The file keeps one form of the time, whichever the set came in.
+    r.time = canonical_time(r.time);
     SetVerdict v = judge(p, r);
     r.verdict = v.verdict;
     r.verdict_json = verdict_json(v);

@@ -68,9 +68,15 @@ std::string verdict_json(const SetVerdict& v);
 // the solver's verdict of its MP readings at the station's meter accuracy (+/- percent).
 void fill_verdicts(const Pattern& p, ReadingSet& r, double meter_accuracy_pct);
 
-// "YYYY-MM-DDTHH:MM" with a real date and time; also "YYYY-MM-DD" (midnight) when
-// `date_only_ok`.
+// "YYYY-MM-DDTHH:MM" (or "YYYY-MM-DD HH:MM", as remote-control logs write it) with a real
+// date and time; also "YYYY-MM-DD" (midnight) when `date_only_ok`.
 bool valid_time(const std::string& t, bool date_only_ok = false);
+
+// A valid time in the form the station file keeps: "YYYY-MM-DDTHH:MM" (or the date alone).
+std::string canonical_time(const std::string& t);
+
+// The day numbers' time "YYYY-MM-DDTHH:MM", to the minute.
+std::string day_time(double days);
 
 // Days since 1970-01-01 of a valid time, with the minutes as a fraction.
 double time_days(const std::string& t);

@@ -208,9 +208,10 @@ TEST(StationCli, TrendTextJsonAndSvg) {
     ASSERT_EQ(r.status, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     EXPECT_NEAR(j["towers"][1]["phase_drift_deg_per_30d"].get<double>(), 3.0, 1e-6);
-    EXPECT_EQ(j["towers"][1]["leaves_tolerance"], "2026-12-30");
+    EXPECT_EQ(j["towers"][1]["phase_state"], "in_leaves");
+    EXPECT_EQ(j["towers"][1]["phase_date"], "2026-12-30");
     EXPECT_NEAR(j["towers"][1]["ratio_drift_pct_per_30d"].get<double>(), 0.0, 1e-9);
-    EXPECT_TRUE(j["towers"][0]["leaves_tolerance"].is_null());
+    EXPECT_EQ(j["towers"][0]["phase_state"], "too_few");  // tower 1 was not read
     std::string svg = slurp(dir / "t.svg");
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);

@@ -164,10 +164,13 @@ TEST(StationTruth, CheckSaysSoundOrDamagedAndHowToRecover) {
     CliRun one = testing::station({"check", f});
     EXPECT_EQ(one.status, 0);
     EXPECT_NE(one.out.find("1 reading set damaged"), std::string::npos) << one.out;
-    int page = std::stoi(
-        sqlite3_tool(f, "SELECT rootpage FROM sqlite_master WHERE name = 'reading_set_time';"));
+    // Both time indexes zeroed: the one over every set and the one a pattern is read by.
     std::string bytes = slurp(f);
-    std::fill_n(bytes.begin() + static_cast<long>(page - 1) * 4096, 4096, '\0');
+    for (const char* index : {"reading_set_time", "reading_set_pattern_time"}) {
+        int page = std::stoi(sqlite3_tool(
+            f, std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + index + "';"));
+        std::fill_n(bytes.begin() + static_cast<long>(page - 1) * 4096, 4096, '\0');
+    }
     spit(f, bytes);
     CliRun bad = testing::station({"check", f});
     EXPECT_EQ(bad.status, 1);

@@ -263,7 +263,8 @@ TEST(StationUntrusted, ReadingBoundsOnEveryEntryPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + c.value);
         std::vector<std::string> args = {
-            "add", f, "--time", strprintf("2026-12-01T08:%02d", minute++), c.option, c.value};
+            "add",    f,       "--time", strprintf("2026-12-01T08:%02d", minute++),
+            c.option, c.value, "--force"};
         if (std::string(c.option) != "--mp") args.insert(args.end(), {"--mp", "1=8"});
         CliRun r = testing::log(args);
         std::string csv = strprintf("time,mp1,%s\n2026-12-02T08:%02d,8,%s\n", c.csv_column,
@@ -271,7 +272,7 @@ TEST(StationUntrusted, ReadingBoundsOnEveryEntryPath) {
         if (std::string(c.csv_column) == "mp1")
             csv = strprintf("time,mp1\n2026-12-02T08:%02d,%s\n", minute++, c.csv_value);
         spit(dir / "r.csv", csv);
-        CliRun in = testing::log({"import", f, dir / "r.csv"});
+        CliRun in = testing::log({"import", f, dir / "r.csv", "--force"});
         if (c.refused) {
             EXPECT_EQ(r.status, 1);
             EXPECT_NE(r.err.find(c.refused), std::string::npos) << r.err;
@@ -279,7 +280,7 @@ TEST(StationUntrusted, ReadingBoundsOnEveryEntryPath) {
             EXPECT_NE(in.err.find(c.refused), std::string::npos) << in.err;
         } else {
             EXPECT_NE(r.status, 1) << r.err;
-            EXPECT_EQ(in.status, 0) << in.err;
+            EXPECT_NE(in.status, 1) << in.err;
             stored += 2;
         }
         EXPECT_EQ(r.out.find("nan"), std::string::npos);
