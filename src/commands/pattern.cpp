@@ -16,6 +16,7 @@
 #include "console/number_text.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
+#include "files/save_target.h"
 #include "insight/pattern.h"
 #include "model/array_state.h"
 #include "pattern/licensed.h"
@@ -266,6 +267,15 @@ int run_pattern(const Args& a, std::FILE* out, std::FILE* err) {
         return usage_error(err, "pattern", u.why);
     }
     const PatternOptions& opt = p.opt;
+    // The picture never replaces a station file (the one read above all), nor any other
+    // existing file without --force; nothing is written when it would.
+    if (!opt.svg_out.empty()) {
+        std::string no = output_refusal(opt.svg_out, SaveContent::kOther, a.has("force"), opt.file);
+        if (!no.empty()) {
+            std::fprintf(err, "darock: %s; nothing written\n", no.c_str());
+            return 1;
+        }
+    }
     ArraySource src;
     std::string why;
     if (SourceStatus s = load_array_source(opt.file, {p.pattern_name, false}, src, why);
@@ -338,7 +348,8 @@ Command pattern_command() {
              value("step", "DEG", "azimuth step of the table (default 5)"),
              flag("table", "print the tabulation"), format_option(kTableFormats),
              value("svg", "OUT", "write the picture to OUT"),
-             flag("db", "draw the picture on a decibel scale")},
+             flag("db", "draw the picture on a decibel scale"),
+             flag("force", "replace an existing file with the picture (never a station file)")},
             {},
             run_pattern,
             "The theoretical pattern (its constant k from --rms, the licensed theoretical\n"

@@ -10,6 +10,7 @@
 #include "console/prompt.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
+#include "files/save_target.h"
 #include "files/screen_dump.h"
 #include "model/app.h"
 #include "model/layout.h"
@@ -135,6 +136,36 @@ bool ask_fname(App& app, const char* prompt, bool warn_unsaved) {
 
 }  // namespace
 
+bool may_save_to(App& app, const std::string& name, SaveContent what, int row) {
+    Console& con = app.con;
+    SaveTarget t = classify_save_target(name, app.station_file);
+    SaveRule rule = save_rule(t, what);
+    if (rule == SaveRule::kWrite) return true;
+    con.gotoxy(1, row);
+    con.clreol();
+    con.beep();
+    if (rule == SaveRule::kRefuse) {
+        con.rev_printf(t == SaveTarget::kOpenStation ? kOpenStationRefusedMsg
+                       : t == SaveTarget::kStation   ? kStationRefusedMsg
+                                                     : kDatabaseRefusedMsg);
+        con.message_wait();
+        return false;
+    }
+    // The name as row 25 has room for beside the question.
+    std::string shown = name.size() > 50 ? "..." + name.substr(name.size() - 47) : name;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    con.rev_printf(strprintf(kReplaceQuestion, shown.c_str()));
+    con.puts("\b\b");
+    uint8_t k = con.getch();
+    if (k == kExtended) {
+        con.getch();
+        return false;
+    }
+    if (k >= 32 && k < 127) con.putch_plain(k);
+    return k == 'Y' || k == 'y';
+}
+
 void redraw_array(App& app) {
     redraw_loaded(app);
 }
@@ -188,7 +219,15 @@ bool load_data(App& app) {
 void save_data(App& app) {
     Console& con = app.con;
     ArrayState& st = app.st;
+    char before[sizeof st.fname];
+    std::memcpy(before, st.fname, sizeof before);
     if (!ask_fname(app, kSavePrompt, false)) return;
+    if (!may_save_to(app, typed_name(st.fname), SaveContent::kArrayData, kCmdRow)) {
+        // Nothing saved: the name stays the one the array came from.
+        std::memcpy(st.fname, before, sizeof before);
+        con.clr_cmd_line();
+        return;
+    }
     con.clr_cmd_line();
     con.printf(kSavingMsg, st.fname);
     WriteResult w = write_file_safely(typed_name(st.fname), format_array_file(st));

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "files/save_target.h"
+
 namespace darock {
 
 struct App;
@@ -18,6 +20,22 @@ inline constexpr const char* kLoadingMsg = "LOADING . . . %s";
 // Messages of the safe save and the checked load.
 inline constexpr const char* kCannotSaveMsg = "!!! CANNOT SAVE FILE !!!";
 inline constexpr const char* kNotValidMsg = "!!! NOT A VALID ARRAY DATA FILE !!!";
+
+// A save never replaces a station file (see save_target.h): refused with one of these.
+inline constexpr const char* kOpenStationRefusedMsg =
+    "!!! THE OPEN STATION FILE: NOT REPLACED, NOTHING SAVED !!!";
+inline constexpr const char* kStationRefusedMsg =
+    "!!! A STATION FILE: NOT REPLACED, NOTHING SAVED !!!";
+inline constexpr const char* kDatabaseRefusedMsg =
+    "!!! AN SQLITE DATABASE: NOT REPLACED, NOTHING SAVED !!!";
+// Asked before a save replaces an existing file that is no array data file (the array data
+// save writes over an array data file as it always has).
+inline constexpr const char* kReplaceQuestion = "REPLACE %s? <Y>es or <N>o? < >";
+
+// Whether a save of `what` may write to `name` (see save_rule): true to go on;
+// false after the refusal (a beep and the message pause) or a question answered other than
+// Y. The message and the question are on row `row`.
+bool may_save_to(App& app, const std::string& name, SaveContent what, int row);
 
 // The Files menu, until Enter, Esc, Q or q: 1 the screen dump, 2 a load followed, when a
 // file was loaded, by new reference vectors and a recalculation, 3 a save.

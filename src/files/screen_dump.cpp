@@ -2,6 +2,7 @@
 
 #include "console/keys.h"
 #include "files/file_io.h"
+#include "files/files_menu.h"
 #include "model/app.h"
 
 namespace darock {
@@ -32,7 +33,15 @@ void save_scrn_to_disk(App& app) {
     con.gotoxy(1, row);
     con.clreol();
 
+    // The dump of the screen as it was before any question below.
     std::string bytes = screen_dump_bytes(con.screen());
+    if (!may_save_to(app, typed_name(entry), SaveContent::kScreenDump, row)) {
+        con.gotoxy(1, row);
+        con.clreol();
+        return;
+    }
+    con.gotoxy(1, row);
+    con.clreol();
     con.gotoxy(kCols, kDumpRows);  // the last cell copied
     WriteResult w = write_file_safely(typed_name(entry), bytes);
     if (w == WriteResult::kOk) return;

@@ -19,9 +19,18 @@ double num_of(const json& j, const char* key, double dflt = 0.0) {
     auto it = j.find(key);
     return it != j.end() && it->is_number() ? it->get<double>() : dflt;
 }
+// A whole number within what darock writes (towers, MPs, counts); anything else, dflt.
 int int_of(const json& j, const char* key, int dflt = 0) {
     auto it = j.find(key);
-    return it != j.end() && it->is_number_integer() ? it->get<int>() : dflt;
+    if (it == j.end() || !it->is_number_integer()) return dflt;
+    if (it->is_number_unsigned())
+        return it->get<uint64_t>() <= 100000 ? static_cast<int>(it->get<uint64_t>()) : dflt;
+    int64_t v = it->get<int64_t>();
+    return v >= -100000 && v <= 100000 ? static_cast<int>(v) : dflt;
+}
+std::string str_of(const json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 bool bool_of(const json& j, const char* key) {
     auto it = j.find(key);
@@ -138,7 +147,7 @@ std::vector<Control> confounded_from(const json& j) {
     if (!j.is_array()) return out;
     for (const json& c : j) {
         if (!c.is_object()) continue;
-        std::string k = c.value("control", std::string());
+        std::string k = str_of(c, "control");
         Control x;
         x.tower = int_of(c, "tower");
         x.phase = k == "phase";
@@ -227,7 +236,8 @@ std::optional<SolveResult> solve_result_from_json(const json& j) {
     r.unknowns = int_of(j, "unknowns");
     if (auto it = j.find("alternatives"); it != j.end() && it->is_array())
         for (const json& a : *it) r.alternatives.push_back(answer_from(a));
-    std::string why = j.value("reason", std::string());
+    if (auto it = j.find("reason"); it != j.end() && !it->is_string()) return std::nullopt;
+    std::string why = str_of(j, "reason");
     for (AmbiguousWhy w : {AmbiguousWhy::NoReadings, AmbiguousWhy::TooFew, AmbiguousWhy::Singular,
                            AmbiguousWhy::Alternatives})
         if (why == why_key(w)) r.why = w;
@@ -236,13 +246,32 @@ std::optional<SolveResult> solve_result_from_json(const json& j) {
     r.helpful_monitor = bool_of(j, "helpful_monitor");
     if (auto it = j.find("helpful_bearing_deg"); it != j.end() && it->is_number())
         r.helpful_bearing = it->get<double>();
+    // Tower and MP numbers index the pattern when the verdict is shown: out of range, the
+    // verdict is none darock writes.
+    auto tower_ok = [](int t) { return t >= 1 && t <= kMaxTowers; };
+    if (!tower_ok(r.reference_tower) || r.helpful_mp < 0 || r.helpful_mp > kMaxMps)
+        return std::nullopt;
+    auto answer_ok = [&](const SolveAnswer& a) {
+        for (const TowerDrift& d : a.towers)
+            if (!tower_ok(d.tower)) return false;
+        return true;
+    };
+    if (!answer_ok(r.answer)) return std::nullopt;
+    for (const SolveAnswer& a : r.alternatives)
+        if (!answer_ok(a)) return std::nullopt;
+    for (const Control& c : r.confounded)
+        if (c.common == Common::None && !tower_ok(c.tower)) return std::nullopt;
     return r;
 }
 
 std::optional<SolveResult> solve_result_from_text(const std::string& text) {
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded()) return std::nullopt;
-    return solve_result_from_json(j);
+    try {
+        return solve_result_from_json(j);
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace darock

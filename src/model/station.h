@@ -34,6 +34,7 @@ struct StationTower {
     // The equivalent radius (m) a moment-method model takes for the tower; unset when not
     // known.
     std::optional<double> radius_m;
+    bool operator==(const StationTower&) const = default;
 };
 
 struct StationMp {
@@ -43,6 +44,7 @@ struct StationMp {
     uint8_t flags = 0;     // missing-value bits as in the array data file
     std::string description;
     std::optional<double> limit;  // the licensed limit, mV/m
+    bool operator==(const StationMp&) const = default;
 };
 
 // Antenna-monitor tolerances and the thresholds of "substantially at variance".
@@ -52,6 +54,7 @@ struct Tolerances {
     double var_ratio_pct = 15.0;
     double var_phase_deg = 10.0;
     double var_mp_pct = 125.0;  // an MP above this percentage of its limit
+    bool operator==(const Tolerances&) const = default;
 };
 
 // One augmentation of the standard pattern.
@@ -59,6 +62,7 @@ struct Augmentation {
     double centre_deg = 0;
     double span_deg = 0;
     double value_mv_m = 0;  // radiation at the centre azimuth
+    bool operator==(const Augmentation&) const = default;
 };
 
 struct Pattern {
@@ -76,6 +80,9 @@ struct Pattern {
     // current; and the antenna monitor's reference tower, unset for the solver's rule.
     std::optional<double> licensed_current_a;
     std::optional<int> monitor_reference;
+    // From when this licence is in force, "YYYY-MM-DDTHH:MM"; empty: from the start. Set by
+    // the station file's revisions (StationDb::load_revisions).
+    std::string effective;
 };
 
 struct Station {
@@ -90,6 +97,7 @@ struct Station {
     // reads each set's monitor readings.
     double monitor_ratio_acc_pct = kDefaultMonitorRatioAccPct;
     double monitor_phase_acc_deg = kDefaultMonitorPhaseAccDeg;
+    bool operator==(const Station&) const = default;
 };
 
 // A tower's antenna-monitor reading; either value may be missing.
@@ -118,6 +126,38 @@ struct ReadingSet {
     // The solver's verdict of the set (its MP fields, monitor readings and current); none
     // without an MP reading. The station file keeps it as JSON.
     std::optional<SolveResult> solve;
+    // The station file held a solver verdict in no form darock writes: a damaged record.
+    bool solve_unreadable = false;
+    // Why the set as read back from the station file cannot be trusted; empty for a sound
+    // one. A damaged set is shown as such and counts in no verdict and no trend.
+    std::string damage;
+    // A set is never edited or deleted. It is voided (the void dated and its reason kept) or
+    // corrected by a new set that supersedes it; either way it stays in the file, marked, and
+    // leaves the verdict counts and the trend.
+    std::string void_time;  // when it was voided, "YYYY-MM-DDTHH:MM"; empty while it stands
+    std::string void_reason;
+    int64_t supersedes = 0;                           // the set this one corrects; 0 for none
+    int64_t superseded_by = 0;                        // the set that corrects this one; 0 for none
+    std::string supersedes_time, superseded_by_time;  // those sets' times
+    bool voided() const { return !void_time.empty(); }
+    // Neither voided nor superseded: the set counts.
+    bool live() const { return void_time.empty() && superseded_by == 0; }
+};
+
+// The engineer's own dated entries in a pattern's log, between the reading sets.
+enum class EventKind { Adjustment, Sta, Maintenance, Note };
+
+struct LogEvent {
+    int64_t id = 0;
+    std::string time;  // "YYYY-MM-DDTHH:MM"
+    std::string pattern;
+    EventKind kind = EventKind::Note;
+    // An adjustment: the tower and the quantity set (its antenna-monitor ratio or phase),
+    // from and to; a tower of 0 and no quantity for the other kinds.
+    int tower = 0;
+    std::string quantity;  // "ratio", "phase" or empty
+    std::optional<double> from, to;
+    std::string note;
 };
 
 }  // namespace darock

@@ -209,7 +209,10 @@ void darock_main(App& app, const char* start_file) {
     std::unique_ptr<StationSession> station;
     struct Detach {
         App& app;
-        ~Detach() { app.station = nullptr; }
+        ~Detach() {
+            app.station = nullptr;
+            app.station_file.clear();
+        }
     } detach{app};
     if (start_file != nullptr) station = open_start_file(app, start_file);
     for (;;) {

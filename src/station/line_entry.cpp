@@ -1,11 +1,15 @@
 #include "station/line_entry.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/number_text.h"
+#include "console/safe_text.h"
 
 namespace darock {
 
@@ -13,7 +17,7 @@ std::optional<std::string> read_entry(Console& con, int limit) {
     std::string text;
     for (;;) {
         uint8_t k = con.getch();
-        if (k == kEnter) return text;
+        if (k == kEnter) return cp437_text_to_utf8(text);
         if (k == kEsc) return std::nullopt;
         if (k == kExtended) {
             con.getch();
@@ -26,7 +30,9 @@ std::optional<std::string> read_entry(Console& con, int limit) {
             }
             continue;
         }
-        if (k >= 32 && k < 127 && static_cast<int>(text.size()) < limit) {
+        // Bytes 128 to 255 are the code page's letters (a typed e with acute arrives as
+        // 0x82): kept, and given back as UTF-8.
+        if (k >= 32 && k != 127 && static_cast<int>(text.size()) < limit) {
             text += static_cast<char>(k);
             con.putch_plain(k);
         }
@@ -53,6 +59,59 @@ char ask_yes_no(Console& con, const std::string& question) {
     }
     if (k >= 32 && k < 127) con.putch_plain(k);
     return std::toupper(k) == 'Y' ? 'Y' : 'N';
+}
+
+char ask_key(Console& con, const std::string& question, const std::string& keys) {
+    con.clr_cmd_line();
+    con.beep();
+    con.rev_printf(question);
+    con.puts("\b\b");
+    for (;;) {
+        uint8_t k = con.getch();
+        if (k == kEsc) return 0;
+        if (k == kExtended) {
+            con.getch();
+        } else if (k < 128 && keys.find(static_cast<char>(std::toupper(k))) != std::string::npos) {
+            con.putch_plain(k);
+            return static_cast<char>(std::toupper(k));
+        }
+        con.beep();
+    }
+}
+
+void say_whole(Console& con, const std::string& text, bool bell) {
+    if (bell) con.beep();
+    con.clr_cmd_line();
+    std::string t;
+    for (char c : text) t += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+    if (t.size() <= 79) {
+        con.message_pause(t);
+        return;
+    }
+    // Whole rows above row 25, the last piece on row 25 (whose 80th cell would scroll); the
+    // rows it takes are given back as they were once it has been read.
+    size_t above = std::min<size_t>(t.size() / 80, 4);
+    t = t.substr(0, above * 80 + 79);
+    int first = 25 - static_cast<int>(above);
+    std::vector<std::array<Cell, 80>> saved(above);
+    for (size_t k = 0; k < above; ++k)
+        for (int x = 1; x <= 80; ++x)
+            saved[k][static_cast<size_t>(x - 1)] = con.screen().at(x, first + static_cast<int>(k));
+    con.textattr(kReverse);
+    for (size_t k = 0; k < above; ++k) {
+        con.gotoxy(1, first + static_cast<int>(k));
+        std::string piece = t.substr(k * 80, 80);
+        piece.resize(80, ' ');
+        con.cputs(piece);
+    }
+    con.textattr(kNormal);
+    con.gotoxy(1, 25);
+    con.message_pause(t.substr(above * 80));
+    for (size_t k = 0; k < above; ++k)
+        for (int x = 1; x <= 80; ++x)
+            con.screen().at(x, first + static_cast<int>(k)) = saved[k][static_cast<size_t>(x - 1)];
+    con.clr_cmd_line();
+    con.present();
 }
 
 std::optional<double> entry_number(const std::string& text) {

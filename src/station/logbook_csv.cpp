@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/number_text.h"
+#include "console/safe_text.h"
 
 namespace darock {
 
@@ -25,9 +26,11 @@ std::optional<int> whole(std::string_view s) {
     return static_cast<int>(v);
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string csv_field(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+// A CSV field as terminal text (what darock stores holds no control character; what a hand
+// edit put there shows in caret notation), quoted when it holds a comma or a quote.
+std::string csv_field(const std::string& text) {
+    std::string s = terminal_text(text);
+    if (s.find_first_of(",\"") == std::string::npos) return s;
     std::string o = "\"";
     for (char c : s) {
         if (c == '"') o += '"';
@@ -50,6 +53,12 @@ std::string logbook_csv(const std::vector<ReadingSet>& sets, int max_mp, int max
     s += ",current,note\n";
     std::vector<std::string> cells;
     for (const ReadingSet& r : sets) {
+        // A damaged set is no row to import again: its time and the word "damaged" only.
+        if (!r.damage.empty()) {
+            s += csv_field(r.time) + "," + csv_field(r.pattern) + ",damaged" +
+                 std::string(static_cast<size_t>(max_mp + 2 * max_tower) + 2, ',') + "\n";
+            continue;
+        }
         cells.assign(static_cast<size_t>(max_mp + 2 * max_tower), std::string());
         for (const MpReading& q : r.mps)
             if (q.mp >= 1 && q.mp <= max_mp)
@@ -142,9 +151,39 @@ bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& 
 
 }  // namespace
 
-bool parse_logbook_csv(const std::string& text, const std::string& first_pattern,
+std::string logbook_csv_marked(const std::vector<ReadingSet>& sets,
+                               const std::vector<LogEvent>& events, int max_mp, int max_tower) {
+    std::string head = logbook_csv({}, max_mp, max_tower);
+    head.pop_back();
+    std::string s = head + ",status\n";
+    const size_t blanks = static_cast<size_t>(max_mp + 2 * max_tower + 1);
+    size_t i = 0, j = 0;
+    while (i < sets.size() || j < events.size()) {
+        if (j >= events.size() || (i < sets.size() && sets[i].time <= events[j].time)) {
+            const ReadingSet& r = sets[i++];
+            std::string row = logbook_csv({r}, max_mp, max_tower);
+            row = row.substr(row.find('\n') + 1);
+            row.pop_back();
+            s += row + "," +
+                 (r.voided()             ? "voided"
+                  : r.superseded_by != 0 ? "superseded"
+                                         : "live") +
+                 "\n";
+        } else {
+            const LogEvent& e = events[j++];
+            s += e.time + "," + csv_field(e.pattern) + ",";
+            s += std::string(blanks, ',');
+            s += csv_field(event_text(e)) + ",event\n";
+        }
+    }
+    return s;
+}
+
+bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
                        std::vector<PendingReading>& out, std::vector<std::string>& refused,
                        std::string& why) {
+    // A spreadsheet's UTF-8 byte order mark is no part of the first column's name.
+    const std::string text = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? all.substr(3) : all;
     std::vector<CsvRow> rows;
     if (!parse_csv(text, rows, why)) return false;
     if (rows.empty()) {
@@ -153,14 +192,20 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
     }
     // The header names the columns; unknown names are refused rather than skipped, so that a
     // misspelt column never drops its readings.
-    enum Kind { kTime, kPattern, kVerdict, kMp, kRatio, kPhase, kCurrent, kNote };
+    enum Kind { kTime, kPattern, kVerdict, kMp, kRatio, kPhase, kCurrent, kNote, kStatus };
     struct Col {
         Kind kind;
         int n;
     };
     std::vector<Col> cols;
     bool have_time = false;
+    std::map<std::string, int> seen;
     for (const std::string& h : rows[0].cells) {
+        // A column given twice would hide one of its values.
+        if (seen[h]++ > 0) {
+            why = "line 1: the column '" + terminal_text(h) + "' is given twice";
+            return false;
+        }
         auto numbered = [&](const char* prefix, Kind k, int max) {
             std::string_view hv(h), pv(prefix);
             if (hv.substr(0, pv.size()) != pv) return false;
@@ -180,9 +225,11 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
             cols.push_back({kCurrent, 0});
         } else if (h == "note") {
             cols.push_back({kNote, 0});
+        } else if (h == "status") {
+            cols.push_back({kStatus, 0});
         } else if (!numbered("mp", kMp, kMaxMps) && !numbered("ratio", kRatio, kMaxTowers) &&
                    !numbered("phase", kPhase, kMaxTowers)) {
-            why = "line 1: unknown column '" + h + "'";
+            why = "line 1: unknown column '" + terminal_text(h) + "'";
             return false;
         }
     }
@@ -199,12 +246,25 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
             refuse(strprintf("%zu fields where the header has %zu", row.cells.size(), cols.size()));
             continue;
         }
+        // Voided and superseded sets and events stay where they were written: not a new set.
+        bool withdrawn = false;
+        for (size_t c = 0; c < cols.size(); ++c)
+            if (cols[c].kind == kStatus && !row.cells[c].empty() && row.cells[c] != "live")
+                withdrawn = true;
+        if (withdrawn) continue;
         ReadingSet r;
         r.pattern = first_pattern;
         bool bad = false;
         std::map<int, MonitorReading> mon;
         for (size_t c = 0; c < cols.size() && !bad; ++c) {
             const std::string& v = row.cells[c];
+            // Text in another encoding, or a control character (a line end in a quoted note
+            // too), is refused with its column named.
+            if (std::string f = text_fault(v); !f.empty()) {
+                refuse("column " + terminal_text(rows[0].cells[c]) + " " + f);
+                bad = true;
+                break;
+            }
             std::optional<double> x;
             if (v.empty() && cols[c].kind != kTime && cols[c].kind != kPattern) continue;
             switch (cols[c].kind) {
@@ -214,6 +274,7 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
                 case kPattern:
                     if (!v.empty()) r.pattern = v;
                     break;
+                case kStatus:
                 case kVerdict:
                 case kNote:
                     if (cols[c].kind == kNote) r.note = v;
@@ -223,7 +284,8 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
                 case kPhase:
                 case kCurrent:
                     if (!(x = number(v))) {
-                        refuse("'" + v + "' in column " + rows[0].cells[c] + " is not a number");
+                        refuse("'" + terminal_text(v) + "' in column " + rows[0].cells[c] +
+                               " is not a number");
                         bad = true;
                         break;
                     }

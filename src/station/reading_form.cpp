@@ -1,12 +1,15 @@
 #include "station/reading_form.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_screen.h"
 #include "console/console.h"
+#include "console/safe_text.h"
 #include "model/app.h"
+#include "model/reading_bounds.h"
 #include "station/line_entry.h"
 #include "station/logbook_view.h"
 #include "station/record.h"
@@ -27,10 +30,11 @@ struct Form {
     bool touched = false;  // anything typed that a discard would lose
 };
 
+// A row of UTF-8 text (the call sign, a description, the note as the file has them).
 void row(Console& con, int y, const std::string& text, uint8_t attr = kNormal) {
     con.gotoxy(1, y);
     con.textattr(attr);
-    std::string t = text.substr(0, 80);
+    std::string t = screen_text(text).substr(0, 80);
     t.resize(80, ' ');
     con.cputs(t);
     con.textattr(kNormal);
@@ -53,8 +57,16 @@ ReadingSet gather(const Form& f) {
     return r;
 }
 
-// Every row of the form from what is typed, the verdicts worked out again.
-void draw(Form& f) {
+// Columns x to 80 of row y: blinking reverse video at variance, reverse video out.
+void mark(Console& con, int x, int y, bool variance, bool out) {
+    if (!variance && !out) return;
+    con.do_revers(x, y, 81 - x);
+    if (variance) con.do_blink(x, y, 81 - x);
+}
+
+// Every row of the form from what is typed, the verdicts worked out again; row 14 the full
+// description of the MP being typed.
+void draw(Form& f, int at) {
     Console& con = f.app.con;
     const Pattern& p = f.s.pattern;
     ReadingSet r = gather(f);
@@ -73,19 +85,22 @@ void draw(Form& f) {
         }
         const StationMp& m = p.mps[i];
         std::string pct, ref, word;
+        bool variance = false;
         for (const MpVerdict& mv : v.mps)
             if (mv.mp == m.n) {
                 pct = opt(mv.pct_of_limit, "%.1f");
                 ref = opt(mv.ratio_to_reference, "%.3f");
                 word = mv.verdict;
+                variance = mv.variance;
             }
-        std::string desc = m.description.substr(0, 20);
-        for (char& c : desc)
-            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+        std::string desc = utf8_to_cp437_text(m.description).substr(0, 20);
+        desc = cp437_text_to_utf8(desc);
         row(con, kFormMpRow0 + static_cast<int>(i),
             strprintf("  %-3d %7.1f  %-20s %8s %8s %9s %6s  %s", m.n, m.bearing, desc.c_str(),
                       opt(m.limit, "%.2f").c_str(), opt(f.mp[i], "%.2f").c_str(), pct.c_str(),
                       ref.c_str(), word.c_str()));
+        // From the field to the verdict: reverse video over the limit, blinking at variance.
+        mark(con, 46, kFormMpRow0 + static_cast<int>(i), variance, word == "over");
     }
     row(con, kFormTowerHead,
         "  TWR  LIC RATIO  LIC PHASE    RATIO    DEV %    PHASE  DEV DEG  VERDICT");
@@ -107,10 +122,20 @@ void draw(Form& f) {
                       opt(t.monitor_ratio, "%.3f").c_str(), opt(t.monitor_phase, "%.1f").c_str(),
                       opt(f.ratio[i], "%.3f").c_str(), rd.c_str(), opt(f.phase[i], "%.1f").c_str(),
                       pd.c_str(), word.c_str()));
+        mark(con, 28, kFormTowerRow0 + static_cast<int>(i), word == "variance", word == "out");
     }
     row(con, kFormExtraRow,
         "  COMMON POINT: " + (f.r.common_point_a ? strprintf("%.3f A", *f.r.common_point_a) : "") +
             "   NOTE: " + f.r.note);
+    std::string desc_row;
+    if (at >= 1 && at <= static_cast<int>(p.mps.size())) {
+        const StationMp& m = p.mps[static_cast<size_t>(at - 1)];
+        desc_row = strprintf("  MP %d: ", m.n) + m.description;
+        for (char& c : desc_row)
+            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    }
+    // (The set's view has every description whole, however long.)
+    row(con, kFormMpRow0 + 10, desc_row);
     bool any = !r.mps.empty() || !r.towers.empty();
     row(con, kFormVerdictRow,
         any ? "  SET: " + verdict_words(v.verdict) : "  SET: (no reading yet)",
@@ -131,19 +156,25 @@ bool discard(Form& f) {
     return a == 'Y';
 }
 
-enum class Step { kNext, kAgain, kQuit };
+enum class Step { kNext, kAgain, kBack, kQuit };
 
-// One value: Enter on nothing keeps it as it was; a bad number beeps and asks again.
-Step number_entry(Form& f, const std::string& prompt, std::optional<double>& into, bool positive) {
+// One value within the bounds `ok` gives: Enter on nothing keeps it as it was; a bad number
+// beeps and asks again; Esc goes back a value. A value beyond three times its limit
+// (`implausible`) is asked about first.
+Step number_entry(Form& f, const std::string& prompt, std::optional<double>& into,
+                  bool (*ok)(double), const std::function<bool(double)>& implausible = {}) {
     Console& con = f.app.con;
     auto text = ask(con, prompt, 12);
-    if (!text) return discard(f) ? Step::kQuit : Step::kAgain;
+    if (!text) return Step::kBack;
     if (text->find_first_not_of(' ') == std::string::npos) return Step::kNext;
     auto x = entry_number(*text);
-    if (!x || (positive && *x <= 0) || (!positive && (*x < -360 || *x > 360))) {
+    if (!x || !ok(*x)) {
         con.beep();
         return Step::kAgain;
     }
+    if (implausible && implausible(*x) &&
+        ask_yes_no(con, strprintf(kFormReallyQuestion, *x)) != 'Y')
+        return Step::kAgain;
     into = x;
     f.touched = true;
     return Step::kNext;
@@ -160,6 +191,7 @@ void reading_form(App& app) {
         con.message_pause(kStationReadOnlyMsg);
         return;
     }
+    refresh_licence(app);
     Form f{app, s, {}, {}, {}, {}, false};
     f.r.pattern = s.pattern.name;
     f.r.time = now_minute();
@@ -176,7 +208,7 @@ void reading_form(App& app) {
     int i = 0;
     bool saved = false;
     while (!saved) {
-        draw(f);
+        draw(f, i);
         if (i > last) {
             ReadingSet r = gather(f);
             if (r.mps.empty() && r.towers.empty()) {
@@ -193,12 +225,13 @@ void reading_form(App& app) {
                 continue;
             }
             std::string why;
-            if (!record_reading(*s.db, s.station, s.pattern, r, why)) {
-                con.beep();
-                con.clr_cmd_line();
-                std::string m = strprintf(kStationWriteFailMsg, why.c_str());
-                if (m.size() > 79) m = m.substr(0, 75) + " !!!";
-                con.message_pause(m);
+            // Each value beyond three times its limit was asked about as it was typed.
+            RecordOptions o;
+            o.force = true;
+            if (!record_reading(*s.db, s.station, s.pattern, r, why, o)) {
+                say_whole(con, strprintf(kStationWriteFailMsg, why.c_str()), true);
+                // Back to the time when its minute is taken; otherwise the save question again.
+                if (s.db->last_status() == StationDb::Status::kDuplicate) i = 0;
                 continue;
             }
             // Today's readings are the S command's too.
@@ -208,6 +241,15 @@ void reading_form(App& app) {
             }
             con.clr_cmd_line();
             con.message_pause(strprintf(kFormSavedMsg, verdict_words(r.verdict).c_str()));
+            // What the rules ask next, read whole.
+            std::string rules;
+            for (const std::string& l : rules_lines(r.verdict, 80)) rules += l.substr(0, 80);
+            for (const std::string& d : rules_dates(*s.db, r)) {
+                std::string l = d.substr(0, 80);
+                l.resize(80, ' ');
+                rules += l;
+            }
+            if (!rules.empty()) say_whole(con, rules, false);
             saved = true;
             break;
         }
@@ -217,32 +259,39 @@ void reading_form(App& app) {
             if (!t) {
                 step = discard(f) ? Step::kQuit : Step::kAgain;
             } else if (t->find_first_not_of(' ') != std::string::npos) {
-                if (valid_time(*t)) {
-                    f.r.time = *t;
-                    f.touched = true;
-                } else {
-                    con.beep();
+                std::string now = now_minute();
+                if (!valid_time(*t)) {
+                    say_whole(con, kFormBadTimeMsg, true);
                     step = Step::kAgain;
+                } else if (too_far_ahead(canonical_time(*t), now)) {
+                    say_whole(con, strprintf(kFormFutureMsg, now.c_str()), true);
+                    step = Step::kAgain;
+                } else {
+                    f.r.time = canonical_time(*t);
+                    f.touched = true;
                 }
             }
         } else if (i <= n_mp) {
-            step = number_entry(
-                f, strprintf(kFormMpPrompt, s.pattern.mps[static_cast<size_t>(i - 1)].n),
-                f.mp[static_cast<size_t>(i - 1)], true);
+            int n = s.pattern.mps[static_cast<size_t>(i - 1)].n;
+            step = number_entry(f, strprintf(kFormMpPrompt, n), f.mp[static_cast<size_t>(i - 1)],
+                                mp_field_ok,
+                                [&](double x) { return implausible_mp(s.pattern, n, x); });
         } else if (i <= n_mp + 2 * n_tw) {
             int k = (i - n_mp - 1) / 2;
             bool is_phase = (i - n_mp - 1) % 2 == 1;
             int n = s.pattern.towers[static_cast<size_t>(k)].n;
-            step = is_phase ? number_entry(f, strprintf(kFormPhasePrompt, n),
-                                           f.phase[static_cast<size_t>(k)], false)
-                            : number_entry(f, strprintf(kFormRatioPrompt, n),
-                                           f.ratio[static_cast<size_t>(k)], true);
+            step = is_phase
+                       ? number_entry(f, strprintf(kFormPhasePrompt, n),
+                                      f.phase[static_cast<size_t>(k)], monitor_phase_ok)
+                       : number_entry(f, strprintf(kFormRatioPrompt, n),
+                                      f.ratio[static_cast<size_t>(k)], monitor_ratio_ok,
+                                      [&](double x) { return implausible_ratio(s.pattern, n, x); });
         } else if (i == n_mp + 2 * n_tw + 1) {
-            step = number_entry(f, kFormCurrentPrompt, f.r.common_point_a, true);
+            step = number_entry(f, kFormCurrentPrompt, f.r.common_point_a, common_point_ok);
         } else {
             auto t = ask(con, kFormNotePrompt, 60);
             if (!t) {
-                step = discard(f) ? Step::kQuit : Step::kAgain;
+                step = Step::kBack;
             } else if (!t->empty()) {
                 f.r.note = *t;
                 f.touched = true;
@@ -250,6 +299,7 @@ void reading_form(App& app) {
         }
         if (step == Step::kQuit) break;
         if (step == Step::kNext) ++i;
+        if (step == Step::kBack) --i;
     }
     con.pop_scrn();
 }

@@ -1,6 +1,6 @@
 // The new reading set: a form of the pattern's MPs and towers, each value's verdict shown as
 // soon as it is typed, stored only when the user confirms it and never dropped without a
-// question.
+// question. Esc at a value goes back to the one before it; Esc at the time leaves the form.
 #pragma once
 
 namespace darock {
@@ -17,6 +17,10 @@ inline constexpr const char* kFormSaveQuestion = "SAVE THIS READING SET? <Y>es o
 inline constexpr const char* kFormDiscardQuestion = "DISCARD THIS READING SET? <Y>es or <N>o? < >";
 inline constexpr const char* kFormSavedMsg = "READING SET SAVED: %s";
 inline constexpr const char* kFormEmptyMsg = "!!! NO READING ENTERED !!!";
+inline constexpr const char* kFormBadTimeMsg = "!!! TIME: YYYY-MM-DDTHH:MM OR YYYY-MM-DD HH:MM !!!";
+inline constexpr const char* kFormFutureMsg = "!!! MORE THAN A DAY AHEAD OF THE CLOCK (%s) !!!";
+// A value beyond three times its MP's limit or its tower's licensed ratio.
+inline constexpr const char* kFormReallyQuestion = "REALLY %.2f? <Y>es or <N>o? < >";
 
 // Rows of the form.
 inline constexpr int kFormTimeRow = 2, kFormMpHead = 3, kFormMpRow0 = 4, kFormTowerHead = 16,

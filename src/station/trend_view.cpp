@@ -5,7 +5,9 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/safe_text.h"
 #include "model/app.h"
+#include "station/line_entry.h"
 #include "station/station_session.h"
 #include "station/verdict.h"
 
@@ -14,15 +16,32 @@ namespace darock {
 std::vector<ChartSeries> chart_series(const Trend& tr) {
     std::vector<ChartSeries> v;
     for (const MpTrend& m : tr.mps)
-        v.push_back({strprintf("MP %d %% OF LIMIT", m.mp), &m.pct, "%"});
+        v.push_back({strprintf("MP %d %% OF LIMIT", m.mp), &m.pct, "%", true, m.window_start});
     for (const TowerTrend& t : tr.towers) {
-        v.push_back({strprintf("TWR %d RATIO DEVIATION %%", t.tower), &t.ratio, "%"});
-        v.push_back({strprintf("TWR %d PHASE DEVIATION DEG", t.tower), &t.phase, "DEG"});
+        v.push_back({strprintf("TWR %d RATIO DEVIATION %%", t.tower), &t.ratio, "%", false,
+                     t.window_start});
+        v.push_back({strprintf("TWR %d PHASE DEVIATION DEG", t.tower), &t.phase, "DEG", false,
+                     t.window_start});
     }
     return v;
 }
 
-std::vector<std::string> chart_cells(const TrendSeries& s, double& y_lo, double& y_hi) {
+std::string chart_summary(const ChartSeries& c) {
+    const TrendSeries& s = *c.s;
+    std::string drift =
+        s.drift_per_30d ? strprintf("%+.2f %s", *s.drift_per_30d, c.unit.c_str()) : "-";
+    return strprintf("%zu READINGS FROM %s   DRIFT %s PER 30 DAYS", s.t.size(),
+                     c.window_start ? day_time(*c.window_start).c_str() : "THE FIRST SET",
+                     drift.c_str());
+}
+
+std::string chart_state(const ChartSeries& c) {
+    return std::string(c.mp ? "LIMIT: " : "TOLERANCE: ") + state_words(c.s->state, c.s->state_day);
+}
+
+std::vector<std::string> chart_cells(const TrendSeries& s, double& y_lo, double& y_hi,
+                                     const std::vector<LogEvent>& events,
+                                     const std::optional<double>& from) {
     std::vector<std::string> cells(kChartRows, std::string(kChartCols, ' '));
     if (s.t.empty()) {
         y_lo = y_hi = 0;
@@ -30,6 +49,7 @@ std::vector<std::string> chart_cells(const TrendSeries& s, double& y_lo, double&
     }
     double t0 = *std::min_element(s.t.begin(), s.t.end());
     double t1 = *std::max_element(s.t.begin(), s.t.end());
+    if (from && *from < t0) t0 = *from;
     double lo = *std::min_element(s.y.begin(), s.y.end());
     double hi = *std::max_element(s.y.begin(), s.y.end());
     for (double band : {s.lo, s.hi})
@@ -53,6 +73,12 @@ std::vector<std::string> chart_cells(const TrendSeries& s, double& y_lo, double&
         int c = static_cast<int>(std::lround((t - t0) / (t1 - t0) * (kChartCols - 1)));
         return std::clamp(c, 0, kChartCols - 1);
     };
+    for (const LogEvent& e : events) {
+        if (!valid_time(e.time)) continue;
+        double d = time_days(e.time);
+        if (d < t0 || d > t1) continue;
+        for (std::string& r : cells) r[static_cast<size_t>(col_of(d))] = '|';
+    }
     for (double band : {s.lo, s.hi})
         if (band >= y_lo && band <= y_hi)
             for (char& c : cells[static_cast<size_t>(row_of(band))]) c = '-';
@@ -72,13 +98,15 @@ void trend_view(App& app) {
     Console& con = app.con;
     StationSession& s = *app.station;
     std::vector<ReadingSet> sets;
-    if (!s.db->load_readings(s.pattern.name, "", "", sets)) {
-        con.beep();
-        con.clr_cmd_line();
-        con.message_pause(strprintf("!!! %s !!!", s.db->error().c_str()).substr(0, 79));
+    if (!s.db->trend_readings(s.pattern.name, sets)) {
+        say_whole(con, strprintf("!!! %s !!!", s.db->error().c_str()), true);
         return;
     }
-    Trend tr = compute_trend(s.pattern, sets);
+    std::vector<LogEvent> events;
+    if (!s.db->load_events(s.pattern.name, "", "", events)) events.clear();
+    TrendOptions to;
+    if (!s.db->load_revisions(s.pattern.name, to.revisions)) to.revisions.clear();
+    Trend tr = compute_trend(s.pattern, sets, events, to);
     std::vector<ChartSeries> series = chart_series(tr);
     con.push_scrn();
     size_t k = 0;
@@ -91,8 +119,9 @@ void trend_view(App& app) {
             head += strprintf("  %s  (%zu/%zu)", series[k].name.c_str(), k + 1, series.size());
         con.gotoxy(1, 1);
         con.textattr(kReverse);
+        head = screen_text(head);
         head.resize(80, ' ');
-        con.cputs(head);
+        con.cputs(head.substr(0, 80));
         con.textattr(kNormal);
         if (series.empty()) {
             con.gotoxy(3, 4);
@@ -102,7 +131,8 @@ void trend_view(App& app) {
         } else {
             const TrendSeries& ts = *series[k].s;
             double lo = 0, hi = 0;
-            std::vector<std::string> cells = chart_cells(ts, lo, hi);
+            std::vector<std::string> cells =
+                chart_cells(ts, lo, hi, tr.events, series[k].window_start);
             for (int r = 0; r < kChartRows; ++r) {
                 con.gotoxy(1, kChartTop + r);
                 if (r == 0 || r == kChartRows - 1 || r == kChartRows / 2) {
@@ -113,7 +143,8 @@ void trend_view(App& app) {
                 con.puts("|" + cells[static_cast<size_t>(r)]);
             }
             if (!ts.t.empty()) {
-                double t0 = *std::min_element(ts.t.begin(), ts.t.end());
+                double t0 = std::min(*std::min_element(ts.t.begin(), ts.t.end()),
+                                     series[k].window_start.value_or(1e300));
                 double t1 = *std::max_element(ts.t.begin(), ts.t.end());
                 con.gotoxy(kChartLeft, kChartTop + kChartRows);
                 con.puts(day_date(t0));
@@ -121,14 +152,12 @@ void trend_view(App& app) {
                 con.puts(day_date(t1));
             }
             con.gotoxy(3, 23);
-            con.puts(strprintf(
-                "%zu READINGS   DRIFT %s PER 30 DAYS   LEAVES TOLERANCE %s", ts.t.size(),
-                ts.drift_per_30d
-                    ? strprintf("%+.2f %s", *ts.drift_per_30d, series[k].unit.c_str()).c_str()
-                    : "-",
-                ts.leaves_day ? day_date(*ts.leaves_day).c_str() : "NOT WITHIN A YEAR"));
+            con.puts(chart_summary(series[k]).substr(0, 77));
             con.gotoxy(3, 24);
-            con.puts("* reading   . least-squares line   - tolerance");
+            std::string state = chart_state(series[k]);
+            con.puts(state);
+            con.gotoxy(std::max(3 + static_cast<int>(state.size()) + 3, 48), 24);
+            con.puts(series[k].mp ? "* set . line - limit | event" : "* set . line - tol. | event");
         }
         con.clr_cmd_line();
         con.rev_printf(kTrendLegend);

@@ -199,7 +199,14 @@ TEST_F(PatternCli, PictureIsWrittenAndAnUnwritablePathFails) {
     EXPECT_NE(svg.find("id=\"reference\""), std::string::npos);
     EXPECT_EQ(svg.find("id=\"standard\""), std::string::npos) << "no k: relative only";
 
+    // An existing picture is replaced only with --force.
     r = run(with({"--svg", out, "--rms", "685", "--power", "5", "--aug", "110/40/1300", "--db"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(out + " exists: --force replaces it; nothing written"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(out), svg);
+    r = run(with(
+        {"--svg", out, "--rms", "685", "--power", "5", "--aug", "110/40/1300", "--db", "--force"}));
     EXPECT_EQ(r.status, 0) << r.err;
     svg = slurp(out);
     for (const char* id : {"reference", "standard", "augmented", "limits"})

@@ -45,8 +45,8 @@ nlohmann::json json_of(const CmdRun& r) {
 }
 
 // The example station the build makes beside the program: the 73.150(c) array, its licence
-// (monitor values against tower 1) and a month of sets in which tower 2's phase drifts from
-// 128.4 to 130.2 degrees on the monitor.
+// (monitor values against tower 1) and a month of sets in which tower 2's phase drifts to
+// 131.7 degrees on the monitor, is set back to 128.5 and drifts again to 129.6.
 std::string example_station_file() {
     std::string bin = DAROCK_BINARY;
     return bin.substr(0, bin.rfind('/') + 1) + "KDAR-example.darock";
@@ -61,7 +61,7 @@ TEST(SolveCli, AStationFilesSetIsSolvedWholeWithItsLicence) {
     EXPECT_EQ(j["evidence"], nlohmann::json({"mp", "monitor"}));
     ASSERT_EQ(j["controls"].size(), 1u);
     EXPECT_EQ(j["controls"][0]["tower"], 2);
-    EXPECT_NEAR(j["controls"][0]["phase_deg"].get<double>(), 1.7, 0.2);
+    EXPECT_NEAR(j["controls"][0]["phase_deg"].get<double>(), 1.1, 0.2);
     EXPECT_TRUE(j["scale_pct"].is_null());
     // The first set, before the drift: no change; a set of that time is found.
     j = json_of(run({f, "--set", "2026-12-01T08:00", "--format", "json"}));
@@ -72,7 +72,7 @@ TEST(SolveCli, AStationFilesSetIsSolvedWholeWithItsLicence) {
     // The text says which evidence decided.
     r = run({f, "--set", "latest"});
     EXPECT_NE(r.out.find("Evidence: MP, MONITOR\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("VERDICT: ONE CONTROL: TWR 2 PHASE +1.7 DEG"), std::string::npos);
+    EXPECT_NE(r.out.find("VERDICT: ONE CONTROL: TWR 2 PHASE +1.1 DEG"), std::string::npos);
     // No set of that time: refused, exit status 1.
     r = run({f, "--set", "2025-01-01T08:00"});
     EXPECT_EQ(r.status, 1);

@@ -167,9 +167,10 @@ TEST(StationCli, ImportRefusesEveryBadRowByLineAndStoresNone) {
          "2026-12-06T08:00,-1,1.9,129,negative\n");
     CliRun r = log({"import", f, dir / "bad.csv"});
     EXPECT_EQ(r.status, 1);
-    for (const char* line : {"line 3:", "line 6:", "line 7:", "line 8:"})
+    // A line end inside a quoted note is a control character: refused, like any other.
+    for (const char* line : {"line 3:", "line 4:", "line 6:", "line 7:", "line 8:"})
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
-    for (const char* line : {"line 2:", "line 4:", "line 5:"})
+    for (const char* line : {"line 2:", "line 5:"})
         EXPECT_EQ(r.err.find(line), std::string::npos) << line << "\n" << r.err;
     EXPECT_NE(r.err.find("nothing imported"), std::string::npos);
     EXPECT_EQ(sqlite3_tool(f, "SELECT count(*) FROM reading_set;"), "0\n");
@@ -207,9 +208,10 @@ TEST(StationCli, TrendTextJsonAndSvg) {
     ASSERT_EQ(r.status, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     EXPECT_NEAR(j["towers"][1]["phase_drift_deg_per_30d"].get<double>(), 3.0, 1e-6);
-    EXPECT_EQ(j["towers"][1]["leaves_tolerance"], "2026-12-30");
+    EXPECT_EQ(j["towers"][1]["phase_state"], "in_leaves");
+    EXPECT_EQ(j["towers"][1]["phase_date"], "2026-12-30");
     EXPECT_NEAR(j["towers"][1]["ratio_drift_pct_per_30d"].get<double>(), 0.0, 1e-9);
-    EXPECT_TRUE(j["towers"][0]["leaves_tolerance"].is_null());
+    EXPECT_EQ(j["towers"][0]["phase_state"], "too_few");  // tower 1 was not read
     std::string svg = slurp(dir / "t.svg");
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
@@ -332,7 +334,8 @@ TEST(StationCli, MonitorAccuracyLicensedCurrentAndReferenceJudgeTheWholeSet) {
     }
     EXPECT_EQ(sqlite3_tool(f, "SELECT monitor_ratio_acc_pct, monitor_phase_acc_deg FROM station;"),
               "1.5|0.25\n");
-    EXPECT_EQ(sqlite3_tool(f, "SELECT monitor_reference FROM pattern;"), "1\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT monitor_reference FROM pattern WHERE revision_of IS NULL;"),
+              "1\n");
 }
 
 }  // namespace

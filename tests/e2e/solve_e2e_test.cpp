@@ -86,11 +86,11 @@ TEST_F(SolveE2E, TheExampleStationsLastSetWithItsMonitorReadings) {
     ASSERT_EQ(r.status, 0) << err();
     nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["text"],
-              "ONE CONTROL: TWR 2 PHASE +1.7 DEG \u00B10.1 DRIFTED - CORRECT BY -1.7 DEG");
+              "ONE CONTROL: TWR 2 PHASE +1.1 DEG \u00B10.1 DRIFTED - CORRECT BY -1.1 DEG");
     EXPECT_EQ(j["evidence"], nlohmann::json({"mp", "monitor"}));
     r = solve(
-        "K.darock --reading 1=8.43 --reading 2=4.90 --reading 3=4.72 --reading 4=12.60 "
-        "--reading 5=6.33");
+        "K.darock --reading 1=8.27 --reading 2=4.56 --reading 3=4.38 --reading 4=12.59 "
+        "--reading 5=6.22");
     EXPECT_EQ(r.status, 0) << err();
     EXPECT_NE(r.out.find("VERDICT: AMBIGUOUS: 2 ANSWERS FIT AS WELL - TWR 2 PHASE - READ THE "
                          "ANTENNA MONITOR"),

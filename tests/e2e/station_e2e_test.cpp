@@ -188,3 +188,137 @@ TEST(StationE2E, LimitEditedInTheProgramIsInStationShow) {
 
 }  // namespace
 }  // namespace darock::e2e
+
+namespace darock::e2e {
+namespace {
+
+// F 3 and F 1 onto the open station's own name are refused and change no byte of it; the
+// station goes on taking reading sets.
+TEST(StationE2E, NoSaveReplacesTheOpenStation) {
+    if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    const std::string before = testing::slurp(f);
+    Tmux t(80, 25, darock({"K.darock"}), dir.path.string(), {"TERM=xterm-256color"});
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    for (const char* key : {"3", "1"}) {
+        t.type("f");
+        ASSERT_TRUE(t.wait_row(25, "PRESS: <1> Save_scrn"));
+        t.type(key);
+        ASSERT_TRUE(t.wait_for(*key == '3' ? "SAVE to FILENAME" : "SAVE TO <DR:")) << key;
+        t.type("K.darock");
+        t.key("Enter");
+        ASSERT_TRUE(t.wait_row(25, "!!! THE OPEN STATION FILE: NOT REPLACED, NOTHING SAVED !!!"))
+            << key;
+        ASSERT_TRUE(t.wait_row(25, "PRESS: <1> Save_scrn")) << key;
+        t.key("Enter");
+        ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P")) << key;
+        EXPECT_EQ(testing::slurp(f), before) << key;
+    }
+    t.type("n");
+    ASSERT_TRUE(t.wait_row(25, "TIME (Enter keeps"));
+    t.type("2026-12-30T09:15");
+    t.key("Enter");
+    const char* prompts[] = {"MP # 1 FIELD",
+                             "MP # 2 FIELD",
+                             "MP # 3 FIELD",
+                             "TWR # 1 MONITOR RATIO",
+                             "TWR # 1 MONITOR PHASE",
+                             "TWR # 2 MONITOR RATIO",
+                             "TWR # 2 MONITOR PHASE",
+                             "TWR # 3 MONITOR RATIO",
+                             "TWR # 3 MONITOR PHASE",
+                             "COMMON POINT",
+                             "NOTE"};
+    for (const char* p : prompts) {
+        ASSERT_TRUE(t.wait_row(25, p)) << p;
+        if (p == prompts[0]) t.type("8.55");
+        t.key("Enter");
+    }
+    ASSERT_TRUE(t.wait_row(25, "SAVE THIS READING SET?"));
+    t.type("y");
+    ASSERT_TRUE(t.wait_for("READING SET SAVED: IN TOLERANCE"));
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("q");
+    ASSERT_TRUE(t.wait_row(25, "DO YOU REALLY WANT TO QUIT"));
+    t.type("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    CommandResult show = run_command(darock({"log", "show", f, "--format", "json"}));
+    ASSERT_EQ(show.status, 0) << show.out;
+    EXPECT_EQ(nlohmann::json::parse(show.out)["readings"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace darock::e2e
+
+namespace darock::e2e {
+namespace {
+
+// From the logbook: V voids the set under the cursor (the reason, then Y) and A logs an
+// adjustment; both are in the file afterwards, the set marked, never gone.
+TEST(StationE2E, VoidAndEventFromTheLogbook) {
+    if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    ASSERT_EQ(run_command(darock({"log", "add", f, "--time", "2026-12-28T08:00", "--mp", "1=8.55"}))
+                  .status,
+              0);
+    ASSERT_EQ(run_command(darock({"log", "add", f, "--time", "2026-12-29T08:00", "--mp", "1=85.5",
+                                  "--force"}))
+                  .status,
+              3);
+    Tmux t(80, 25, darock({f}), dir.path.string(), {"TERM=xterm-256color"});
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("o");
+    ASSERT_TRUE(t.wait_row(3, "2026-12-29T08:00  AT VARIANCE"));
+    t.type("v");
+    ASSERT_TRUE(t.wait_row(25, "WHY IS THE SET OF 2026-12-29T08:00 VOID?"));
+    t.type("typed 85.5 for 8.55");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(25, "VOID THE SET OF 2026-12-29T08:00? <Y>es or <N>o?"));
+    t.type("y");
+    ASSERT_TRUE(t.wait_row(3, "2026-12-29T08:00  VOIDED            typed 85.5 for 8.55"));
+    t.type("a");
+    ASSERT_TRUE(t.wait_row(25, "EVENT: <1> Adjustment"));
+    t.type("1");
+    ASSERT_TRUE(t.wait_row(25, "EVENT TIME (Enter keeps"));
+    t.type("2026-12-29 09:30");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(25, "TOWER #:"));
+    t.type("2");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(25, "<R>atio or <P>hase?"));
+    t.type("p");
+    ASSERT_TRUE(t.wait_row(25, "FROM (Enter skips):"));
+    t.type("130.2");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(25, "TO:"));
+    t.type("128.5");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(25, "NOTE (Enter for none):"));
+    t.type("retuned");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_row(25, "SAVE THIS EVENT?"));
+    t.type("y");
+    ASSERT_TRUE(
+        t.wait_row(3, "2026-12-29T09:30  * ADJUSTMENT  TWR 2 PHASE 130.2 -> 128.5  retuned"));
+    t.key("Escape");
+    ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
+    t.type("q");
+    ASSERT_TRUE(t.wait_row(25, "DO YOU REALLY WANT TO QUIT"));
+    t.type("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    CommandResult show = run_command(darock({"log", "show", f, "--all", "--format", "json"}));
+    ASSERT_EQ(show.status, 0);
+    auto j = nlohmann::json::parse(show.out);
+    ASSERT_EQ(j["readings"].size(), 2u);
+    EXPECT_EQ(j["readings"][1]["status"], "voided");
+    EXPECT_EQ(j["readings"][1]["void_reason"], "typed 85.5 for 8.55");
+    ASSERT_EQ(j["events"].size(), 1u);
+    EXPECT_EQ(j["events"][0]["time"], "2026-12-29T09:30");
+    EXPECT_EQ(j["events"][0]["to"], 128.5);
+    EXPECT_EQ(j["counts"]["sets"], 1);
+}
+
+}  // namespace
+}  // namespace darock::e2e

@@ -86,7 +86,11 @@ TEST(ScreenDump, SavingAgainReplacesTheFile) {
     InDir in(dir);
     std::string name = "sub/scrn.txt";  // a path works as well
     fs::create_directory("sub");
-    spit(name, std::string(5000, 'x'));
+    // An earlier dump under the name, and the question before any other file.
+    std::string first;
+    for (int y = 0; y < 24; ++y) first += std::string(80, 'x') + "\r\n";
+    spit(name, first);
+    spit("notes.txt", std::string(5000, 'x'));
     Harness h;
     h.be.type(name).type("\r");
     ASSERT_TRUE(h.run_routine([](App& a) {
@@ -94,6 +98,17 @@ TEST(ScreenDump, SavingAgainReplacesTheFile) {
         save_scrn_to_disk(a);
     }));
     EXPECT_EQ(slurp(dir / name).size(), 1968u);
+    EXPECT_NE(slurp(dir / name), first);
+    Harness h2;
+    std::string asked;
+    h2.be.type("notes.txt\r").then([&] { asked = h2.row(25); }).type("N");
+    ASSERT_TRUE(h2.run_routine([](App& a) {
+        paint(a);
+        a.con.gotoxy(1, 25);
+        save_scrn_to_disk(a);
+    }));
+    EXPECT_EQ(asked.substr(0, 18), "REPLACE notes.txt?");
+    EXPECT_EQ(slurp("notes.txt"), std::string(5000, 'x'));
     // Only the file itself in its directory: no temporary file left.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "sub"), fs::directory_iterator()), 1);
 }

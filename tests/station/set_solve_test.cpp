@@ -20,8 +20,9 @@ namespace darock {
 namespace {
 
 // The example station the build makes beside the program: the 73.150(c) array with its
-// licence, a month of sets in which tower 2's phase drifts slowly from 128.4 to 130.2
-// degrees on the monitor (licensed 128.5).
+// licence, a month of sets in which tower 2's phase drifts from its licensed 128.5 degrees
+// on the monitor to 131.7, is set back by an adjustment on 20 December and drifts again to
+// 129.6; one slip on 25 December is voided.
 std::string example_path() {
     std::string bin = DAROCK_BINARY;
     return bin.substr(0, bin.rfind('/') + 1) + "KDAR-example.darock";
@@ -34,9 +35,10 @@ TEST(SetSolve, TheExampleStationsDriftedSetsReadOneControlTowerTwoPhaseInTheLogb
     ASSERT_TRUE(db) << example_path();
     std::vector<ReadingSet> sets;
     ASSERT_TRUE(db->load_readings("DAY", "", "", sets));
-    ASSERT_EQ(sets.size(), 30u);
+    ASSERT_EQ(sets.size(), 31u);
     int drifted = 0;
     for (const ReadingSet& r : sets) {
+        if (!r.live()) continue;  // the voided slip
         double dev = 0.0;
         for (const MonitorReading& w : r.towers)
             if (w.tower == 2 && w.phase) dev = *w.phase - 128.5;
@@ -56,7 +58,7 @@ TEST(SetSolve, TheExampleStationsDriftedSetsReadOneControlTowerTwoPhaseInTheLogb
         EXPECT_LE(std::fabs(td.phase_deg - dev), 2.0 * td.phase_deg_sigma) << r.time;
         EXPECT_EQ(v->monitor_readings, 4) << r.time << ": towers 2 and 3, ratio and phase";
     }
-    EXPECT_EQ(drifted, 14) << "the sets of 17 to 30 December";
+    EXPECT_EQ(drifted, 17) << "the sets of 7 to 20 and of 28 to 30 December";
 }
 // The example array as a pattern with a licence: monitor values against tower 1, the
 // licensed common-point current 4.47 A, the monitor's reference named.

@@ -455,5 +455,87 @@ TEST(StationDb, MigratesToTheMonitorAccuracyLicensedCurrentAndMonitorReference) 
     EXPECT_EQ(p.power_kw, 5.0) << "the rest of the pattern kept";
 }
 
+// A file as darock left it at schema version 4: with the towers' radii, before voids,
+// supersessions, events and licence revisions; two reading sets.
+std::string version4_file() {
+    std::string sql = version3_file();
+    sql.replace(sql.find("PRAGMA user_version = 3;"), 24, R"sql(
+ALTER TABLE tower ADD COLUMN radius_m REAL;
+INSERT INTO reading_set VALUES (2, 1, '2020-05-02T09:00', NULL, 'second', 'out_of_tolerance',
+  '{}', NULL);
+INSERT INTO mp_reading VALUES (2, 1, 4.4);
+PRAGMA user_version = 4;
+)sql");
+    return sql;
+}
+
+TEST(StationDb, MigratesAVersion4FileToCorrectionsAndEvents) {
+    TempDir dir;
+    std::string f = dir / "v4.darock";
+    int rc = -1;
+    sqlite3_tool(f, version4_file(), &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "4\n");
+    {
+        auto db = reopen(f);
+        ASSERT_TRUE(db);
+        Station s;
+        ASSERT_TRUE(db->load_station(s));
+        EXPECT_EQ(s.meter_accuracy_pct, 3.5);
+        std::vector<std::string> names;
+        ASSERT_TRUE(db->pattern_names(names));
+        EXPECT_EQ(names, std::vector<std::string>{"DAY"});
+        std::vector<ReadingSet> sets;
+        ASSERT_TRUE(db->load_readings("DAY", "", "", sets));
+        ASSERT_EQ(sets.size(), 2u);
+        // Every old set stands, as it was.
+        for (const ReadingSet& r : sets) {
+            EXPECT_TRUE(r.live()) << r.time;
+            EXPECT_EQ(r.supersedes, 0);
+        }
+        EXPECT_EQ(sets[1].note, "second");
+        EXPECT_EQ(sets[1].mps[0].field, 4.4);
+        // And the old sets can now be voided and corrected, and events kept.
+        ASSERT_TRUE(db->void_reading(sets[0].id, "2026-12-30T10:00", "wrong meter"));
+        ReadingSet fix = sets[1];
+        fix.id = 0;
+        fix.note = "corrected";
+        ASSERT_TRUE(db->supersede_reading(sets[1].id, fix)) << db->error();
+        LogEvent e;
+        e.time = "2020-05-03T09:00";
+        e.pattern = "DAY";
+        e.kind = EventKind::Sta;
+        ASSERT_TRUE(db->add_event(e)) << db->error();
+        // A second set at a standing set's minute is refused.
+        ReadingSet dup = fix;
+        dup.id = 0;
+        EXPECT_FALSE(db->add_reading(dup));
+        EXPECT_EQ(db->last_status(), StationDb::Status::kDuplicate);
+        // A licence change keeps the licence as it stood, the radius column with it.
+        Pattern p;
+        ASSERT_TRUE(db->load_pattern("DAY", p));
+        p.towers[1].radius_m = 0.61;
+        ASSERT_TRUE(db->store_revision(s, p, "2020-05-02T12:00")) << db->error();
+        std::vector<Pattern> revs;
+        ASSERT_TRUE(db->load_revisions("DAY", revs));
+        ASSERT_EQ(revs.size(), 2u);
+        EXPECT_EQ(revs[0].effective, "");
+        EXPECT_FALSE(revs[0].towers[1].radius_m);
+        EXPECT_EQ(revs[1].effective, "2020-05-02T12:00");
+        EXPECT_EQ(revs[1].towers[1].radius_m, 0.61);
+        ASSERT_TRUE(db->pattern_names(names));
+        EXPECT_EQ(names, std::vector<std::string>{"DAY"});
+    }
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
+              std::to_string(kStationSchemaVersion) + "\n");
+    EXPECT_EQ(sqlite3_tool(f,
+                           "SELECT id, void_reason, supersedes, superseded_by FROM reading_set "
+                           "ORDER BY id;"),
+              "1|wrong meter||\n2|||3\n3||2|\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT kind, time FROM event;"), "sta|2020-05-03T09:00\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA foreign_key_check;"), "");
+}
+
 }  // namespace
 }  // namespace darock

@@ -16,6 +16,13 @@ namespace {
 using testing::sqlite3_tool;
 using testing::TempDir;
 
+// The i-th minute of 2026-12-01 on, "YYYY-MM-DDTHH:MM".
+std::string strprintf_time(int i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "2026-12-%02dT08:%02d", 1 + i / 60, i % 60);
+    return buf;
+}
+
 struct Child {
     pid_t pid = -1;
     int out = -1;
@@ -75,7 +82,7 @@ TEST(StationKill, KilledDuringLogAddLosesNothingReported) {
     while (kills < 100 && tries < 600) {
         ++tries;
         char time[32];
-        std::snprintf(time, sizeof time, "2027-%02d-%02dT%02d:%02d", 1 + tries / 280,
+        std::snprintf(time, sizeof time, "2025-%02d-%02dT%02d:%02d", 1 + tries / 280,
                       1 + (tries / 24) % 28, tries % 24, tries % 60);
         Child c = spawn({"log", "add", f, "--time", time, "--mp", "1=8.5", "--mp", "2=4.6",
                          "--monitor", "2=1.9/129", "--note", "kill test"});
@@ -109,6 +116,73 @@ TEST(StationKill, KilledDuringLogAddLosesNothingReported) {
     // Stored but not reported: killed between the commit and the verdict's print.
     std::printf("kills %d, tries %d, reported %zu, stored %d\n", kills, tries, reported.size(),
                 stored);
+}
+
+// How long one run of `args` takes here, to spread the kills over it (not a test of speed).
+double run_us(const std::vector<std::string>& args) {
+    auto t0 = std::chrono::steady_clock::now();
+    Child c = spawn(args);
+    drain(c.out);
+    waitpid(c.pid, nullptr, 0);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// `log void` and `log event` killed again and again: each void or event is in the file whole
+// (a void with its time and reason, an adjustment with its tower and values) or not at all,
+// and every one reported is there.
+TEST(StationKill, KilledDuringLogVoidAndLogEventLosesNothingReported) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    std::string csv = "time,mp1\n";
+    auto minute = [](int i) { return strprintf_time(i); };
+    for (int i = 0; i < 400; ++i) csv += minute(i) + ",8.5\n";
+    testing::spit(dir / "r.csv", csv);
+    ASSERT_EQ(testing::log({"import", f, dir / "r.csv"}).status, 0);
+    double void_us = run_us({"log", "void", f, minute(399), "--reason", "timing"});
+    double event_us = run_us({"log", "event", f, "--kind", "note", "--time", minute(0)});
+    std::set<std::string> voids_reported, events_reported;
+    int kills = 0, tries = 0;
+    while (kills < 120 && tries < 398) {
+        bool is_void = tries % 2 == 0;
+        std::string t = minute(tries);
+        std::string note = "k" + std::to_string(tries);
+        Child c =
+            is_void ? spawn({"log", "void", f, t, "--reason", note})
+                    : spawn({"log", "event", f, "--time", t, "--kind", "adjustment", "--tower", "2",
+                             "--phase-from", "130.0", "--phase-to", "128.5", "--note", note});
+        ++tries;
+        ASSERT_GT(c.pid, 0);
+        double us = is_void ? void_us : event_us;
+        usleep(static_cast<useconds_t>(us * 1.2 * ((tries * 7919) % 1000) / 1000.0));
+        kill(c.pid, SIGKILL);
+        std::string out = drain(c.out);
+        int st = 0;
+        waitpid(c.pid, &st, 0);
+        if (WIFSIGNALED(st))
+            ++kills;
+        else if (WIFEXITED(st) && WEXITSTATUS(st) == 0 && out.find(t) != std::string::npos)
+            (is_void ? voids_reported : events_reported).insert(note);
+        ASSERT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n") << "after try " << tries;
+    }
+    EXPECT_GE(kills, 60) << tries << " tries";
+    // Whole or none.
+    EXPECT_EQ(sqlite3_tool(f,
+                           "SELECT count(*) FROM reading_set WHERE (void_time IS NULL) != "
+                           "(void_reason IS NULL);"),
+              "0\n");
+    EXPECT_EQ(sqlite3_tool(f,
+                           "SELECT count(*) FROM event WHERE kind = 'adjustment' AND (tower "
+                           "IS NULL OR quantity IS NULL OR from_value IS NULL OR to_value IS "
+                           "NULL OR note NOT LIKE 'k%');"),
+              "0\n");
+    std::string reasons = sqlite3_tool(f, "SELECT void_reason FROM reading_set;");
+    std::string notes = sqlite3_tool(f, "SELECT note FROM event;");
+    for (const std::string& n : voids_reported)
+        EXPECT_NE(reasons.find(n + "\n"), std::string::npos) << n;
+    for (const std::string& n : events_reported)
+        EXPECT_NE(notes.find(n + "\n"), std::string::npos) << n;
+    std::printf("kills %d, tries %d, reported %zu voids, %zu events\n", kills, tries,
+                voids_reported.size(), events_reported.size());
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "console/keys.h"
 #include "source/array_source.h"
 #include "station/licence_view.h"
+#include "station/line_entry.h"
 #include "station/logbook_view.h"
 #include "station/reading_form.h"
 #include "station/station_session.h"
+#include "station/verdict.h"
 #include "station_fixture.h"
 #include "support/harness.h"
 
@@ -109,7 +113,11 @@ TEST(StationScreens, EscAsksBeforeDroppingWhatWasTyped) {
     ASSERT_TRUE(h.run_routine(reading_form));
     EXPECT_EQ(h.be.script_done(), true);
 
+    // Esc at a value goes back a value; at the time it leaves, asking first.
     entries(h.be, {"", "8.0"});
+    std::string at_mp1, at_time;
+    h.be.type("\x1b").then([&] { at_mp1 = h.row(25); });
+    h.be.type("\x1b").then([&] { at_time = h.row(25); });
     h.be.type("\x1b");
     std::string warn, question;
     uint8_t warn_attr = 0;
@@ -118,16 +126,18 @@ TEST(StationScreens, EscAsksBeforeDroppingWhatWasTyped) {
         warn_attr = h.attr(kUnsavedCol, 15);
         question = h.row(25);
     });
-    h.be.type("n");  // keep it: back at MP 2
+    h.be.type("n");  // keep it: back at the time
     std::string back;
     h.be.then([&] { back = h.row(25); });
     h.be.type("\x1b");
     h.be.type("y");  // now drop it
     ASSERT_TRUE(h.run_routine(reading_form));
+    EXPECT_EQ(at_mp1.substr(0, 33), "MP # 1 FIELD mV/m (Enter skips): ");
+    EXPECT_EQ(at_time.substr(0, 10), "TIME (Ente");
     EXPECT_EQ(warn, "!!! UNSAVED CHANGES !!!");
     EXPECT_EQ(warn_attr, kReverse);
     EXPECT_EQ(question.substr(0, 44), kFormDiscardQuestion);
-    EXPECT_EQ(back.substr(0, 33), "MP # 2 FIELD mV/m (Enter skips): ");
+    EXPECT_EQ(back.substr(0, 10), "TIME (Ente");
     EXPECT_EQ(h.sets(f), 0);
 
     // N at the save question asks whether to drop; N again returns to the save question.
@@ -203,6 +213,46 @@ TEST(StationScreens, ReadOnlyFileSaysSoAndTakesNoSet) {
     EXPECT_EQ(h.sets(f), 0);
 }
 
+// The space form of the time, a value three times beyond its limit asked about, a value typed
+// again after Esc went back to it.
+TEST(StationScreens, TheFormTakesTheSpaceFormAsksREALLYAndGoesBack) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    StationHarness h;
+    ASSERT_TRUE(h.open(f));
+    std::string really, after_no;
+    h.be.type("2026-12-30 09:00\r");
+    h.be.type("80\r").then([&] { really = h.row(25); });  // MP 1's limit is 9.50
+    h.be.type("n").then([&] { after_no = h.row(25); });
+    h.be.type("8.0\r");
+    h.be.type("\x1b");  // at MP 2: back to MP 1
+    h.be.type("7.5\r");
+    for (int k = 0; k < 10; ++k) h.be.type("\r");  // MP 2, MP 3, three towers, current, note
+    h.be.type("y");
+    ASSERT_TRUE(h.run_routine(reading_form));
+    EXPECT_EQ(really.substr(0, 33), "REALLY 80.00? <Y>es or <N>o? < > ");
+    EXPECT_EQ(after_no.substr(0, 12), "MP # 1 FIELD");
+    EXPECT_EQ(
+        sqlite3_tool(f, "SELECT time, field FROM reading_set JOIN mp_reading ON set_id = id;"),
+        "2026-12-30T09:00|7.5\n");
+    // The same minute again is refused, naming it, and the form goes back to its time.
+    std::vector<std::string> rows25;
+    h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
+    entries(h.be, {"2026-12-30T09:00", "8.0", "", "", "", "", "", "", "", "", "", ""});
+    h.be.type("y");
+    std::string back;
+    h.be.then([&] { back = h.row(25); });
+    h.be.type("\x1b").type("y");
+    ASSERT_TRUE(h.run_routine(reading_form));
+    bool named = false;
+    for (const auto& r : rows25)
+        named =
+            named || r.find("has a reading set at 2026-12-30T09:00 already") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_EQ(back.substr(0, 10), "TIME (Ente");
+    EXPECT_EQ(h.sets(f), 1);
+}
+
 TEST(StationScreens, AFileAnotherProgramWritesIsWaitedForAndNeverLost) {
     TempDir dir;
     std::string f = testing::example_station(dir);
@@ -212,7 +262,11 @@ TEST(StationScreens, AFileAnotherProgramWritesIsWaitedForAndNeverLost) {
     testing::LockHolder other(f);
     ASSERT_TRUE(other.held());
     std::vector<std::string> rows25;
-    h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
+    // A message longer than row 25 takes row 24 as well: read whole.
+    h.be.on_present = [&](const Screen& s) {
+        rows25.push_back(s.row_text(25));
+        rows25.push_back(s.row_text(24) + s.row_text(25));
+    };
     entries(h.be, {"2026-12-30T09:00", "8.0", "", "", "", "", "", "", "", "", "", ""});
     h.be.type("y");  // refused while the other holds the lock: the form stays
     std::string after;
@@ -225,7 +279,10 @@ TEST(StationScreens, AFileAnotherProgramWritesIsWaitedForAndNeverLost) {
     bool waited = false, refused = false;
     for (const auto& r : rows25) {
         waited = waited || r.rfind(kStationWaitMsg, 0) == 0;
-        refused = refused || r.rfind("!!! NOT SAVED: the station file is locked", 0) == 0;
+        refused = refused || r.rfind(
+                                 "!!! NOT SAVED: the station file is locked by another "
+                                 "program: database is locked !!!",
+                                 0) == 0;
     }
     EXPECT_TRUE(waited);
     EXPECT_TRUE(refused);
@@ -451,7 +508,10 @@ TEST(StationScreens, LicenceSaveWhileAnotherProgramWritesKeepsTheEdits) {
     testing::LockHolder other(f);
     ASSERT_TRUE(other.held());
     std::vector<std::string> rows25;
-    h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
+    h.be.on_present = [&](const Screen& s) {
+        rows25.push_back(s.row_text(25));
+        rows25.push_back(s.row_text(24) + s.row_text(25));
+    };
     h.be.type("a");
     entries(h.be, {"4.5", "", ""});
     h.be.type("sy");  // refused while the other holds the lock
@@ -466,7 +526,10 @@ TEST(StationScreens, LicenceSaveWhileAnotherProgramWritesKeepsTheEdits) {
     bool waited = false, refused = false;
     for (const auto& r : rows25) {
         waited = waited || r.rfind(kStationWaitMsg, 0) == 0;
-        refused = refused || r.rfind("!!! NOT SAVED: the station file is locked", 0) == 0;
+        refused = refused || r.rfind(
+                                 "!!! NOT SAVED: the station file is locked by another "
+                                 "program: database is locked !!!",
+                                 0) == 0;
     }
     EXPECT_TRUE(waited);
     EXPECT_TRUE(refused);
@@ -583,9 +646,145 @@ TEST(StationScreens, SolveOffersTheLatestSetAndReadsItsMonitor) {
         darock_main(h.app, f.c_str());
     } catch (const ScriptEnd&) {
     }
-    EXPECT_EQ(mp1_prompt.substr(0, 35), "MP # 1 READING (Enter keeps 8.4):  ");
-    EXPECT_EQ(verdict.substr(0, 33), "ONE CONTROL: TWR 2 PHASE +1.7 DEG") << verdict;
+    EXPECT_EQ(mp1_prompt.substr(0, 35), "MP # 1 READING (Enter keeps 8.3):  ");
+    EXPECT_EQ(verdict.substr(0, 33), "ONE CONTROL: TWR 2 PHASE +1.1 DEG") << verdict;
     EXPECT_EQ(evidence.substr(0, 46), "EVIDENCE: MP, MONITOR  MONITOR REFERENCE TWR 1");
+}
+
+// Read a page at a time: 250 sets of two patterns, the list walked with PgDn and End; every
+// row is the set of its place (newest first, DAY's only), the count is DAY's, and a set a few
+// pages down opens whole with Enter.
+TEST(StationScreens, LogbookPagesThroughManySetsInOrder) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    testing::spit(dir / "b.dat", testing::example_array_bytes());
+    testing::station({"import", f, "--array", dir / "b.dat", "--pattern", "NIGHT"});
+    std::string csv = "time,pattern,mp1\n";
+    for (int i = 0; i < 250; ++i)
+        csv += strprintf("2026-%02d-%02dT%02d:00,%s,8.%d\n", 1 + i / 28 % 12, 1 + i % 28,
+                         i / 28 / 12, i % 5 == 4 ? "NIGHT" : "DAY", i % 10);
+    testing::spit(dir / "r.csv", csv);
+    ASSERT_EQ(testing::log({"import", f, dir / "r.csv"}).status, 0);
+    std::vector<std::string> day;  // DAY's times, newest first
+    for (int i = 249; i >= 0; --i)
+        if (i % 5 != 4)
+            day.push_back(
+                strprintf("2026-%02d-%02dT%02d:00", 1 + i / 28 % 12, 1 + i % 28, i / 28 / 12));
+    std::sort(day.rbegin(), day.rend());
+    StationHarness h;
+    ASSERT_TRUE(h.open(f));
+    std::string title, top_after_pgdn, shown, last;
+    h.be.then([&] { title = h.row(1); });
+    for (int i = 0; i < 5; ++i) h.be.ext(kPgDn);  // sel = 110: rows 89 to 110 on screen
+    h.be.then([&] { top_after_pgdn = h.row(3); });
+    h.be.type("\r");
+    h.be.then([&] { shown = h.row(3); });
+    h.be.type("x");
+    h.be.ext(kEnd);
+    h.be.then([&] { last = h.row(24); });
+    h.be.type("\x1b");
+    ASSERT_TRUE(h.run_routine(logbook_view));
+    EXPECT_NE(title.find("200 READING SETS"), std::string::npos) << title;
+    EXPECT_EQ(top_after_pgdn.substr(0, 16), day[89]);
+    EXPECT_EQ(shown.substr(0, 21), day[110] + "  DAY");
+    EXPECT_EQ(last.substr(0, 16), day.back());
+}
+
+// A message longer than row 25 is read whole on the rows above it, which come back as they
+// were once it has been read.
+TEST(StationScreens, ALongMessageIsShownWholeAndTheRowsAboveComeBack) {
+    testing::Harness h;
+    h.con.gotoxy(1, 23);
+    h.con.puts("ROW 23 AS IT WAS");
+    h.con.gotoxy(1, 24);
+    h.con.puts("ROW 24 AS IT WAS");
+    std::string text = "!!! NOT SAVED: " + std::string(70, 'a') + " " + std::string(40, 'b') +
+                       " !!!";  // 130 characters: row 24 and row 25
+    std::string r24, r25;
+    h.be.on_present = [&](const Screen& s) {
+        if (s.row_text(25).find("bbbb") != std::string::npos) {
+            r24 = s.row_text(24);
+            r25 = s.row_text(25);
+        }
+    };
+    ASSERT_TRUE(h.run_routine([&](App& a) { say_whole(a.con, text, true); }));
+    EXPECT_EQ(r24 + r25.substr(0, text.size() - 80), text);
+    EXPECT_EQ(h.row(24).substr(0, 16), "ROW 24 AS IT WAS");
+    EXPECT_EQ(h.row(23).substr(0, 16), "ROW 23 AS IT WAS");
+    EXPECT_EQ(h.be.bells(), 1);
+}
+
+}  // namespace
+}  // namespace darock
+
+namespace darock {
+namespace {
+
+TEST(StationScreens, WordsWrapNeverCut) {
+    struct Case {
+        const char* text;
+        size_t width, indent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"one two three", 20, 2, {"one two three"}},
+        {"one two three", 7, 2, {"one two", "  three"}},
+        {"  Solver: EXPLAINS THE READINGS WELL",
+         16,
+         10,
+         {"  Solver:", "          EXPLAI", "          NS THE", "          READIN", "          GS",
+          "          WELL"}},
+        {"abcdefghij", 4, 0, {"abcd", "efgh", "ij"}},
+        {"", 10, 0, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrap_words(c.text, c.width, c.indent), c.lines) << c.text;
+}
+
+TEST(StationScreens, ASetsLinesAreMarkedAndWhole) {
+    Pattern p;
+    p.name = "DAY";
+    p.towers = {{1, 1, 0, 0, 0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}},
+                {2, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}},
+                {3, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}}};
+    std::string desc =
+        "A description much longer than the twenty or thirty characters of a "
+        "table cell, read in full";
+    p.mps = {{1, 0, 9, 0, desc, 10.0}, {2, 90, 5, 0, "", 10.0}, {3, 90, 5, 0, "", 10.0}};
+    ReadingSet r;
+    r.pattern = "DAY";
+    r.time = "2026-12-28T08:00";
+    // MP 1 over (105 %), MP 2 at variance (130 %), MP 3 in; tower 2 out (+4 deg), tower 3 at
+    // variance (+12 deg).
+    r.mps = {{1, 10.5}, {2, 13.0}, {3, 5.0}};
+    r.towers = {{1, 1.0, 0.0}, {2, 1.0, 4.0}, {3, 1.0, 12.0}};
+    fill_verdicts(p, r, Station{});
+    auto lines = reading_set_lines(r, &p, 78);
+    auto mark_of = [&](const std::string& start) {
+        for (const SetLine& l : lines)
+            if (l.text.rfind(start, 0) == 0) return l.mark;
+        ADD_FAILURE() << "no line " << start;
+        return LineMark::kNone;
+    };
+    EXPECT_EQ(mark_of("  1     10.50"), LineMark::kOut);
+    EXPECT_EQ(mark_of("  2     13.00"), LineMark::kVariance);
+    EXPECT_EQ(mark_of("  3      5.00"), LineMark::kNone);
+    EXPECT_EQ(mark_of("  2    1.000"), LineMark::kOut);
+    EXPECT_EQ(mark_of("  3    1.000"), LineMark::kVariance);
+    EXPECT_EQ(mark_of("2026-12-28T08:00  DAY  AT VARIANCE"), LineMark::kVariance);
+    // The description whole, over two lines; the rules' words at the end.
+    std::string all;
+    for (const SetLine& l : lines) {
+        EXPECT_LE(l.text.size(), 78u) << l.text;
+        all += l.text + " ";
+    }
+    EXPECT_NE(all.find("table cell, read in full"), std::string::npos) << all;
+    EXPECT_NE(all.find("RULES: substantially at variance"), std::string::npos) << all;
+    // A voided set says so and asks nothing of the rules.
+    r.void_time = "2026-12-29T09:00";
+    r.void_reason = "wrong meter";
+    std::string text = reading_set_text(r, &p);
+    EXPECT_NE(text.find("VOIDED 2026-12-29T09:00: wrong meter"), std::string::npos) << text;
+    EXPECT_EQ(text.find("RULES"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(Verdict, SetsThatDoNotFitThePatternAreRefused) {
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
     ReadingSet bad_time = set_of({{1, 1.0}}, {});
-    for (const char* t : {"2026-02-29T08:00", "2026-13-01T08:00", "2026-12-30 08:00",
+    for (const char* t : {"2026-02-29T08:00", "2026-13-01T08:00", "2026-12-30_08:00",
                           "2026-12-30T24:00", "yesterday"}) {
         bad_time.time = t;
         std::string why;
@@ -164,6 +164,11 @@ TEST(Verdict, SetsThatDoNotFitThePatternAreRefused) {
     bad_time.time = "2028-02-29T23:59";  // a leap day
     std::string why;
     EXPECT_TRUE(check_reading(licence(), bad_time, why)) << why;
+    // The space form of remote-control logs, kept in the T form.
+    bad_time.time = "2026-12-30 08:00";
+    EXPECT_TRUE(check_reading(licence(), bad_time, why)) << why;
+    EXPECT_EQ(canonical_time(bad_time.time), "2026-12-30T08:00");
+    EXPECT_FALSE(valid_time("2026-12-30 24:00"));
 }
 
 TEST(Verdict, DaysAndDates) {
