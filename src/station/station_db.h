@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/proof.h"
 #include "model/station.h"
 
 struct sqlite3;
@@ -19,7 +20,7 @@ struct sqlite3;
 namespace darock {
 
 // The schema version this darock writes.
-inline constexpr int kStationSchemaVersion = 3;
+inline constexpr int kStationSchemaVersion = 4;
 
 // True when the file starts with the SQLite header: a station file rather than an array data
 // file. Reads 16 bytes; false for anything unreadable.
@@ -84,6 +85,20 @@ class StationDb {
     // How many reading sets the file holds.
     bool count_readings(int64_t& n);
 
+    // The full proof in force for `pattern`: kNotFound when it has none.
+    bool load_full_proof(const std::string& pattern, FullProof& out);
+    // A full proof by its id (one in force or one replaced).
+    bool load_full_proof_by_id(int64_t id, FullProof& out);
+    // Stores `fp` as the full proof in force for fp.pattern; the one it replaces is kept,
+    // dated `now`. Sets fp.id and fp.imported (= now).
+    bool store_full_proof(FullProof& fp, const std::string& now);
+    // The pattern's full proofs, newest first, without their radials.
+    bool full_proof_history(const std::string& pattern, std::vector<FullProof>& out);
+    // Adds a partial proof session whole; sets its id.
+    bool add_partial_proof(PartialProof& pp);
+    // The partial proofs of `pattern` (all patterns when empty), oldest first.
+    bool load_partial_proofs(const std::string& pattern, std::vector<PartialProof>& out);
+
     // PRAGMA integrity_check's first row ("ok" for a sound file).
     std::string integrity_check();
 
@@ -99,6 +114,8 @@ class StationDb {
     bool put_pattern(Pattern& p);
     void keep_error_and_rollback();
     bool insert_reading(ReadingSet& r, int64_t pattern_id);
+    bool pattern_id(const std::string& name, int64_t& id);
+    bool read_full_proof(int64_t id, FullProof& out);
     static int busy_handler(void* self, int count);
 
     sqlite3* db_ = nullptr;

@@ -365,7 +365,8 @@ TEST(StationDb, MigratesAVersion2FileToTheMeterAccuracy) {
         s.meter_accuracy_pct = 4.5;
         ASSERT_TRUE(db->store_station(s));
     }
-    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "3\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
+              std::to_string(kStationSchemaVersion) + "\n");
     EXPECT_EQ(sqlite3_tool(f, "SELECT call_sign, meter_accuracy_pct FROM station;"), "KOLD|4.5\n");
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
 }
