@@ -9,7 +9,7 @@
 #include "insight/pattern.h"
 #include "pattern/station_licence.h"
 #include "proof/partial_proof.h"
-#include "proof/proof_pattern.h"
+#include "station/proof_pattern.h"
 #include "records/html_text.h"
 #include "records/rules_actions.h"
 #include "records/trend_chart.h"

@@ -1,6 +1,7 @@
 #include "station/logbook_view.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "model/app.h"
+#include "station/proof_view.h"
 #include "station/station_session.h"
 
 namespace darock {
@@ -186,6 +188,10 @@ void logbook_view(App& app) {
         if (key == kEsc || key == 'q' || key == 'Q') break;
         if (key == kEnter) {
             if (n > 0) show_set(app, sets[static_cast<size_t>(sel)]);
+            continue;
+        }
+        if (std::toupper(key) == kProofViewKey) {
+            proof_view(app);
             continue;
         }
         if (key != kExtended) {

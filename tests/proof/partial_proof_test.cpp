@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "proof/proof_pattern.h"
-
 namespace darock {
 namespace {
 
@@ -281,52 +279,6 @@ TEST(PartialProof, FullProofChecks) {
     EXPECT_NE(why[0].find("inverse field must be above 0"), std::string::npos);
     EXPECT_NE(why[1].find("point P1 twice"), std::string::npos);
     EXPECT_NE(why[2].find("MP 1 is already another point"), std::string::npos);
-}
-
-// The 73.150(c) array with its published standard and augmented figures (horizontal plane):
-// 89.87 mV/m standard at 247 deg, 100.47 augmented there.
-Pattern example_pattern() {
-    Pattern p;
-    p.name = "DAY";
-    p.power_kw = 5.0;
-    p.rms_mv_m = 685.0;
-    p.towers = {
-        {1, 1.0, -128.5, 0.0, 0.0, 0, {}, {}, 120.0, TowerKind::Plain, {}, {}, {}, {}},
-        {2, 1.89, 0.0, 285.0, 110.0, 0, {}, {}, {}, TowerKind::TopLoaded, 120.0, 20.0, {}, {}},
-        {3,
-         1.0,
-         128.5,
-         285.0,
-         220.0,
-         0,
-         {},
-         {},
-         {},
-         TowerKind::Sectionalized,
-         120.0,
-         20.0,
-         220.0,
-         15.0}};
-    return p;
-}
-
-TEST(PartialProof, TheLicensedPatternOnTheBearing) {
-    Pattern p = example_pattern();
-    std::string why;
-    ProofPattern pat = licensed_proof_pattern(p, why);
-    EXPECT_EQ(why, "");
-    EXPECT_EQ(pat.name, "standard");
-    EXPECT_NEAR(pat.at(247.0), 89.87, 0.005);
-    EXPECT_NEAR(pat.at(105.0), 1286.78, 0.005);
-    p.augmentations = {{110, 40, 1300}, {240, 50, 52}, {250, 10, 130}};
-    pat = licensed_proof_pattern(p, why);
-    EXPECT_EQ(pat.name, "augmented");
-    EXPECT_NEAR(pat.at(247.0), 100.47, 0.005);
-    // Without the power there is no standard pattern: said, and NaN.
-    p.power_kw.reset();
-    pat = licensed_proof_pattern(p, why);
-    EXPECT_NE(why, "");
-    EXPECT_TRUE(std::isnan(pat.at(247.0)));
 }
 
 }  // namespace

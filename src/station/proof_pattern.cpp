@@ -1,4 +1,4 @@
-#include "proof/proof_pattern.h"
+#include "station/proof_pattern.h"
 
 #include <cmath>
 #include <memory>
