@@ -820,6 +820,18 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
     return true;
 }
 
+bool StationDb::last_reading_time(const std::string& pattern, std::string& out) {
+    Stmt s(db_,
+           "SELECT max(r.time) FROM reading_set r JOIN pattern p ON p.id = r.pattern_id "
+           "WHERE ?1 = '' OR p.name = ?1");
+    s.bind(1, pattern);
+    if (s.step() != SQLITE_ROW)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed,
+                    "cannot read the reading sets");
+    out = s.text(0);
+    return true;
+}
+
 bool StationDb::count_readings(int64_t& n) {
     Stmt s(db_, "SELECT count(*) FROM reading_set");
     if (s.step() != SQLITE_ROW) return fail(Status::kFailed, "cannot read the reading sets");

@@ -82,6 +82,9 @@ class StationDb {
     // bound empty for none), oldest first.
     bool load_readings(const std::string& pattern, const std::string& since,
                        const std::string& until, std::vector<ReadingSet>& out);
+    // The time of the newest reading set of `pattern` (all patterns when empty); "" when
+    // there is none.
+    bool last_reading_time(const std::string& pattern, std::string& out);
     // How many reading sets the file holds.
     bool count_readings(int64_t& n);
 

@@ -125,5 +125,28 @@ TEST(ProofStore, PartialProofSessionsByPatternOldestFirst) {
     EXPECT_TRUE(got.empty());
 }
 
+TEST(ProofStore, LastReadingTimeByPattern) {
+    TempDir dir;
+    auto db = station_with(dir / "s.darock", {"DAY", "NIGHT"});
+    std::string t = "x";
+    ASSERT_TRUE(db->last_reading_time("", t));
+    EXPECT_EQ(t, "");
+    std::vector<ReadingSet> sets(3);
+    const char* times[] = {"2026-12-02T08:00", "2026-12-09T20:00", "2026-12-05T08:00"};
+    const char* pats[] = {"DAY", "NIGHT", "DAY"};
+    for (size_t i = 0; i < 3; ++i) {
+        sets[i].time = times[i];
+        sets[i].pattern = pats[i];
+        sets[i].towers = {{1, 1.0, 0.0}};
+        sets[i].verdict = "in_tolerance";
+        sets[i].verdict_json = "{}";
+    }
+    ASSERT_TRUE(db->add_readings(sets));
+    ASSERT_TRUE(db->last_reading_time("", t));
+    EXPECT_EQ(t, "2026-12-09T20:00");
+    ASSERT_TRUE(db->last_reading_time("DAY", t));
+    EXPECT_EQ(t, "2026-12-05T08:00");
+}
+
 }  // namespace
 }  // namespace darock
