@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/report.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "insight/pattern.h"
@@ -37,7 +38,6 @@
 #include "model/array_state.h"
 #include "model/layout.h"
 #include "shell/main_loop.h"
-#include "shell/report.h"
 
 namespace {
 

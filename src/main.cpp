@@ -2,37 +2,23 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <string_view>
+#include <optional>
+#include <string>
 
+#include "commands/command_table.h"
 #include "console/console.h"
 #include "model/app.h"
-#include "shell/cli.h"
 #include "shell/main_loop.h"
-#include "shell/pattern_cli.h"
-#include "shell/report.h"
-#include "shell/solve_cli.h"
-#include "shell/station_cli.h"
 
 #ifdef DAROCK_HAVE_TERMINAL
 #include "console/terminal_backend.h"
 #endif
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "pattern")
-        return darock::run_pattern(argc, argv, stdout, stderr);
-    if (argc > 1 && std::strcmp(argv[1], "station") == 0)
-        return darock::run_station(argc - 1, argv + 1, stdout, stderr);
-    if (argc > 1 && std::strcmp(argv[1], "log") == 0)
-        return darock::run_log(argc - 1, argv + 1, stdout, stderr);
-    if (argc > 1 && std::strcmp(argv[1], "trend") == 0)
-        return darock::run_trend(argc - 1, argv + 1, stdout, stderr);
-    if (argc > 1 && std::string_view(argv[1]) == "solve")
-        return darock::run_solve(argc, argv, stdout, stderr);
-    darock::CliResult cli = darock::parse_cli(argc, argv, stdout, stderr);
-    if (cli.exit_now) return cli.status;
-    if (cli.mode == darock::CliMode::Report) return darock::run_report(cli, stdout, stderr);
+    std::string file;
+    if (std::optional<int> status = darock::run_command_line(argc, argv, stdout, stderr, file))
+        return *status;
 #ifdef DAROCK_HAVE_TERMINAL
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "darock: standard input and output must be a terminal\n");
@@ -47,7 +33,7 @@ int main(int argc, char** argv) {
     darock::ArrayState st;
     darock::App app{con, st};
     try {
-        darock::darock_main(app, cli.file.empty() ? nullptr : cli.file.c_str());
+        darock::darock_main(app, file.empty() ? nullptr : file.c_str());
     } catch (const std::exception& e) {
         terminal.shutdown();
         std::fprintf(stderr, "darock: %s\n", e.what());

@@ -45,6 +45,17 @@ double unless_null(double field, double peak) {
     return field < kNullShare * peak ? 0.0 : field;
 }
 
+void take_references(ArrayState& st) {
+    for (int t = 1; t <= st.towers; ++t) {
+        st.delta_fld[t] = 1.0;
+        st.delta_ph[t] = 0.0;
+    }
+    const bool complete = first_incomplete_tower(st) == 0;
+    const double peak = complete ? pattern_peak(st) : 0.0;
+    for (int m = 1; m <= st.mps; ++m)
+        st.e_fld[m] = complete ? unless_null(resultant(st, m), peak) : 0.0;
+}
+
 int test_twr(App& app, int t) {
     if (app.st.da_dat[t] == 0) return t;
     missing_message(app, kTowerMsgCol, kTowerMissingMsg);
@@ -138,6 +149,13 @@ void re_mark(App& app) {
     // Seven cells from the second column of the cell, in reverse video whatever the
     // cells held: the same right edge as the values of data entry and increment mode.
     auto redraw = [&](int t, int row, const char* fmt, double value) {
+        if (st.da_dat[t] & (row == kFldRow ? kMissFld : kMissPh)) {
+            // A flagged value has no number: its cell stays blank, as the load left it.
+            con.un_revers(tower_x(t) + 1, row, kTowerCellWidth);
+            con.gotoxy(tower_x(t), row);
+            con.puts(std::string(kTowerCellWidth, ' '));
+            return;
+        }
         con.gotoxy(tower_x(t) + 1, row);
         con.white_black();
         con.cputs(cell_text(fmt, value, kTowerCellWidth - 1));

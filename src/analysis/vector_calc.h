@@ -21,6 +21,9 @@ inline constexpr double kNullShare = 1e-9;
 double pattern_peak(const ArrayState& st);
 // `field`, or 0.0 when it is below kNullShare of `peak`.
 double unless_null(double field, double peak);
+// The state a load leaves: every adjustment neutral and each MP's reference vector taken,
+// a point on a theoretical null without one (0.0), and none while a tower lacks a value.
+void take_references(ArrayState& st);
 
 inline constexpr const char* kTowerMissingMsg = "!!! DA TOWER DATA VALUE MISSING !!!";
 inline constexpr const char* kMpMissingMsg = "!!! MONITORING POINT DATA VALUE MISSING !!!";

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "console/backend.h"
-
 namespace darock {
 
 inline constexpr int kMaxTowers = 6;

@@ -1,8 +1,9 @@
 // Adding a reading set: checked against its pattern, judged, solved and stored whole. The one
-// path by which both the command line and the reading form add a set.
+// path by which the command line (log add, log import) and the reading form add sets.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/station.h"
 #include "station/station_db.h"
@@ -14,6 +15,20 @@ namespace darock {
 // judges the MP readings at the station's meter accuracy.
 bool record_reading(StationDb& db, const Station& s, const Pattern& p, ReadingSet& r,
                     std::string& why);
+
+// One set of a batch, with the words that name it in a refusal ("line 4").
+struct PendingReading {
+    std::string label;
+    ReadingSet set;
+};
+
+// A batch of sets, each in the pattern it names, checked, judged and solved as
+// record_reading does, then stored in one transaction: all or none. Each set that does not
+// fit is added to `refused` ("label: reason"); nothing is stored while `refused` holds
+// anything, the caller's own refusals (rows it could not read) included. False then, or
+// with the file's refusal in `why`.
+bool record_readings(StationDb& db, const Station& s, std::vector<PendingReading>& batch,
+                     std::vector<std::string>& refused, std::string& why);
 
 // The local time now, "YYYY-MM-DDTHH:MM".
 std::string now_minute();

@@ -172,7 +172,6 @@ class Stmt {
     ~Stmt() { sqlite3_finalize(s_); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
-    bool ok() const { return rc_ == SQLITE_OK; }
     Stmt& bind(int i, double v) {
         sqlite3_bind_double(s_, i, v);
         return *this;
@@ -489,15 +488,6 @@ bool StationDb::put_station(const Station& st) {
     if (s.step() != SQLITE_DONE)
         return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot store the station");
     return true;
-}
-
-bool StationDb::store_station(const Station& st) {
-    if (!begin()) return false;
-    if (!put_station(st)) {
-        keep_error_and_rollback();
-        return false;
-    }
-    return commit();
 }
 
 bool StationDb::store(const Station& st, Pattern& p) {

@@ -62,7 +62,6 @@ class StationDb {
     void set_busy_timeout_ms(int ms);
 
     bool load_station(Station& out);
-    bool store_station(const Station& s);
 
     // Pattern names in the order they were made; the first is the one a start opens.
     bool pattern_names(std::vector<std::string>& out);

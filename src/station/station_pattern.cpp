@@ -58,11 +58,7 @@ ArrayState state_of(const Pattern& p) {
     for (auto& f : st.da_dat) f = kTowerAllMissing;
     for (auto& f : st.mp_dat) f = kMpAllMissing;
     apply_array_file(st, array_of(p));
-    for (int t = 1; t <= st.towers; ++t) {
-        st.delta_fld[t] = 1.0;
-        st.delta_ph[t] = 0.0;
-    }
-    for (int m = 1; m <= st.mps; ++m) st.e_fld[m] = resultant(st, m);
+    take_references(st);
     return st;
 }
 

@@ -340,6 +340,30 @@ TEST(ReMark, RedrawsEffectiveValuesInReverse) {
     EXPECT_EQ(h.con.attribute(), kBright);
 }
 
+// A value flagged missing has no number to show: its cell stays blank and in normal video,
+// as the load left it, while the tower's other values are redrawn.
+TEST(ReMark, AFlaggedValueStaysBlank) {
+    Harness h;
+    set_array(h.st, {{1.25, -45, 0, 0}, {0.5, 90, 0, 0}});
+    h.st.da_dat[2] |= kMissPh;
+    h.st.da_dat[1] |= kMissFld;
+    h.run_routine([](App& a) { re_mark(a); });
+    struct Cell {
+        int t, row;
+        std::string text;
+    };
+    const Cell cells[] = {{1, kFldRow, std::string(8, ' ')},
+                          {1, kPhRow, "   -45.0"},
+                          {2, kFldRow, "   0.500"},
+                          {2, kPhRow, std::string(8, ' ')}};
+    for (const auto& c : cells) {
+        int x = tower_x(c.t);
+        EXPECT_EQ(h.text(x, c.row, 8), c.text) << c.t << " " << c.row;
+        const bool blank = c.text == std::string(8, ' ');
+        EXPECT_TRUE(h.run_attr(x + 1, c.row, 7, blank ? kNormal : kReverse)) << c.t << c.row;
+    }
+}
+
 TEST(ResetDelta, OnlyTowersOfTheCount) {
     Harness h;
     h.st.towers = 2;

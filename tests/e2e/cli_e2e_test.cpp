@@ -57,7 +57,7 @@ TEST_F(CliE2E, ReportAndPatternWithoutATerminal) {
     EXPECT_NE(r.out.find("status=1"), std::string::npos) << r.out;
 
     r = darock("report </dev/null");
-    EXPECT_NE(r.out.find("Usage:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("darock report: FILE is required"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("status=2"), std::string::npos) << r.out;
 
     r = darock("pattern site.dat --svg out.svg </dev/null");

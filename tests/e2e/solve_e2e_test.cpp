@@ -88,23 +88,23 @@ TEST_F(SolveE2E, RefusedFileAndUsageErrors) {
     };
     const Case cases[] = {
         {"KDAR.DA", "no reading"},
-        {"", "no array data file"},
-        {"KDAR.DA --reading 1", "--reading takes MP=MV"},
-        {"KDAR.DA --reading 1=abc", "--reading takes MP=MV"},
-        {"KDAR.DA --reading 1=nan", "--reading takes MP=MV"},
+        {"", "FILE is required"},
+        {"KDAR.DA --reading 1", "--reading: takes MP=MV"},
+        {"KDAR.DA --reading 1=abc", "--reading: takes MP=MV"},
+        {"KDAR.DA --reading 1=nan", "--reading: takes MP=MV"},
         {"KDAR.DA --reading 11=5", "no monitoring point 11"},
         {"KDAR.DA --reading 4=5", "has 3 monitoring points, not MP 4"},
         {"KDAR.DA --reading 1=5 --reading 1=6", "MP 1 is read twice"},
         {"KDAR.DA --reading 1=0", "is not above 0.1"},
-        {"KDAR.DA --reading 1=5 --meter-accuracy 0", "--meter-accuracy takes"},
-        {"KDAR.DA --reading 1=5 --format csv", "--format takes text or json"},
-        {"KDAR.DA --reading 1=5 --frobnicate", "unknown option"},
+        {"KDAR.DA --reading 1=5 --meter-accuracy 0", "--meter-accuracy: needs a percentage"},
+        {"KDAR.DA --reading 1=5 --format csv", "unknown format 'csv'"},
+        {"KDAR.DA --reading 1=5 --frobnicate", "--frobnicate"},
     };
     for (const auto& c : cases) {
         r = solve(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(err().find(c.why), std::string::npos) << c.args << ": " << err();
-        EXPECT_NE(err().find("Usage: darock solve"), std::string::npos) << c.args;
+        EXPECT_NE(err().find("(see darock solve --help)\n"), std::string::npos) << c.args;
         EXPECT_TRUE(r.out.empty()) << c.args;
     }
     r = solve("--help");
@@ -112,7 +112,7 @@ TEST_F(SolveE2E, RefusedFileAndUsageErrors) {
     EXPECT_NE(r.out.find("--meter-accuracy"), std::string::npos);
     // The program's own help names the command.
     r = run_command({DAROCK_BINARY, "--help"});
-    EXPECT_NE(r.out.find("darock solve FILE --reading MP=MV"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  solve "), std::string::npos) << r.out;
 }
 
 // S in the real program: the meter accuracy kept with Enter, the three readings typed,

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/command_table.h"
+#include "commands/pattern.h"
+#include "commands/report.h"
 #include "insight/pattern_view.h"
 #include "pattern/station_licence.h"
-#include "shell/cli.h"
-#include "shell/pattern_cli.h"
-#include "shell/report.h"
 #include "station/station_db.h"
 #include "station/station_fixture.h"
 #include "support/harness.h"
@@ -31,8 +31,7 @@ std::string licensed_station(const TempDir& dir) {
 
 testing::CliRun pattern(std::vector<std::string> args) {
     args.insert(args.begin(), "pattern");
-    args.insert(args.begin(), "darock");
-    return testing::run_cli(run_pattern, args);
+    return testing::run_cli(args);
 }
 
 const nlohmann::json& row_at(const nlohmann::json& j, double az) {
@@ -73,13 +72,9 @@ TEST(StationPattern, TheCommandReadsTheLicenceAndTheOptionsOverrideIt) {
 
 TEST(StationPattern, TheReportOfAStationFileCarriesKAndTheRmsFigures) {
     TempDir dir;
-    CliResult cli;
-    cli.mode = CliMode::Report;
-    cli.file = licensed_station(dir);
-    cli.format = ReportFormat::Json;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    ASSERT_EQ(run_report(cli, out, err), 0);
+    ASSERT_EQ(run_command({"report", licensed_station(dir), "--format", "json"}, out, err), 0);
     std::string text;
     std::rewind(out);
     char buf[4096];

@@ -251,16 +251,21 @@ class Soak : public ::testing::Test {
     }
 
     // Right after R: every tower's field and phase cell shows its base value (the
-    // adjustments are neutral again), every MP row shows the recalculation against the
-    // reference, and any number shown in an azimuth or spacing cell is the stored value.
+    // adjustments are neutral again) or, for a value flagged missing, nothing, every MP row shows
+    // the recalculation against the reference, and any number shown in an azimuth or spacing cell
+    // is the stored value.
     void check_cells_after_reset() {
         if (failed_) return;
         const ArrayState& st = h_->st;
         ++cell_checks_;
         for (int t = 1; t <= st.towers; ++t) {
             int x = 11 * t + 5;
-            std::string want_f = fmt(" %6.3f", st.fld[t] * st.delta_fld[t]);
-            std::string want_p = fmt(" %6.1f", st.ph[t] + st.delta_ph[t]);
+            // A value flagged missing has no number: its cell stays blank.
+            const std::string blank(7, ' ');
+            std::string want_f =
+                st.da_dat[t] & kMissFld ? blank : fmt(" %6.3f", st.fld[t] * st.delta_fld[t]);
+            std::string want_p =
+                st.da_dat[t] & kMissPh ? blank : fmt(" %6.1f", st.ph[t] + st.delta_ph[t]);
             if (st.delta_fld[t] != 1.0 || st.delta_ph[t] != 0.0)
                 return fail("adjustments not neutral after R, tower " + std::to_string(t));
             if (h_->text(x, 7, 7) != want_f)

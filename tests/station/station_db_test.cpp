@@ -363,7 +363,7 @@ TEST(StationDb, MigratesAVersion2FileToTheMeterAccuracy) {
         ASSERT_TRUE(db->load_readings("DAY", "", "", sets));
         ASSERT_EQ(sets.size(), 1u);
         s.meter_accuracy_pct = 4.5;
-        ASSERT_TRUE(db->store_station(s));
+        ASSERT_TRUE(db->store(s, p));
     }
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
               std::to_string(kStationSchemaVersion) + "\n");

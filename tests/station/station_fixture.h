@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "model/station.h"
-#include "shell/station_cli.h"
 #include "station/station_db.h"
 #include "support/temp_files.h"
 
@@ -59,16 +59,12 @@ struct CliRun {
     std::string out, err;
 };
 
-// Runs one of the station commands with `args` (the command word first).
-template <typename Fn>
-CliRun run_cli(Fn fn, std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+// Runs a command of the command table with `args` (the command word first).
+inline CliRun run_cli(std::vector<std::string> args) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     CliRun r;
-    r.status = fn(static_cast<int>(args.size()), argv.data(), out, err);
+    r.status = run_command(args, out, err);
     for (auto [f, into] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
         std::fflush(f);
         std::rewind(f);
@@ -82,15 +78,15 @@ CliRun run_cli(Fn fn, std::vector<std::string> args) {
 
 inline CliRun station(std::vector<std::string> a) {
     a.insert(a.begin(), "station");
-    return run_cli(run_station, a);
+    return run_cli(a);
 }
 inline CliRun log(std::vector<std::string> a) {
     a.insert(a.begin(), "log");
-    return run_cli(run_log, a);
+    return run_cli(a);
 }
 inline CliRun trend(std::vector<std::string> a) {
     a.insert(a.begin(), "trend");
-    return run_cli(run_trend, a);
+    return run_cli(a);
 }
 
 // The sqlite3 program on `db` with `sql` on its input; its standard output.

@@ -1,4 +1,4 @@
-#include "shell/report.h"
+#include "commands/report.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "commands/command_table.h"
 #include "files/array_file.h"
 #include "insight/pattern.h"
+#include "source/array_source.h"
 #include "support/temp_files.h"
 
 namespace darock {
@@ -304,15 +306,14 @@ struct ReportFiles : ::testing::Test {
         std::string out, err;
     };
     Out report(const std::string& file, ReportFormat f = ReportFormat::Text) {
-        CliResult cli;
-        cli.mode = CliMode::Report;
-        cli.file = file;
-        cli.format = f;
+        const char* fmt = f == ReportFormat::Csv    ? "csv"
+                          : f == ReportFormat::Json ? "json"
+                                                    : "text";
         char *ob = nullptr, *eb = nullptr;
         size_t on = 0, en = 0;
         FILE* o = open_memstream(&ob, &on);
         FILE* e = open_memstream(&eb, &en);
-        int status = run_report(cli, o, e);
+        int status = run_command({"report", file, "--format", fmt}, o, e);
         std::fclose(o);
         std::fclose(e);
         Out r{status, ob, eb};
@@ -347,6 +348,35 @@ TEST_F(ReportFiles, ExitStatusAndMessages) {
             EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
         }
+    }
+}
+
+}  // namespace
+}  // namespace darock
+
+namespace darock {
+namespace {
+
+// The same array read from an array data file and from a station file made of it: one
+// state, so the point on the null has no reference either way, and every other figure of
+// the report is the same.
+TEST_F(ReportFiles, AStationFileAndItsArrayFileReportTheSameReferences) {
+    std::string dat = write("card.dat", kCardioid);
+    std::string station = (dir / "card.darock").string();
+    std::FILE* sink = std::tmpfile();
+    ASSERT_EQ(run_command({"station", "new", station, "--array", dat}, sink, sink), 0);
+    std::fclose(sink);
+    for (const std::string& file : {dat, station}) {
+        Out text = report(file);
+        EXPECT_EQ(text.status, 0) << file << text.err;
+        EXPECT_NE(text.out.find("   3       0.0      100.00        null  -\n"), std::string::npos)
+            << file << "\n"
+            << text.out;
+        nlohmann::json j = nlohmann::json::parse(report(file, ReportFormat::Json).out);
+        const auto& mps = j["monitoring_points"];
+        ASSERT_EQ(mps.size(), 3u) << file;
+        EXPECT_EQ(mps[0]["reference_vector"].get<double>(), 2.0) << file;
+        EXPECT_TRUE(mps[2]["reference_vector"].is_null()) << file << " " << mps[2];
     }
 }
 

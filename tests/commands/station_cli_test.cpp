@@ -1,10 +1,9 @@
-#include "shell/station_cli.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "station_fixture.h"
+#include "commands/command_table.h"
+#include "station/station_fixture.h"
 
 namespace darock {
 namespace {
@@ -219,13 +218,13 @@ TEST(StationCli, TrendTextJsonAndSvg) {
 }
 
 TEST(StationCli, EveryCommandHasHelp) {
-    for (auto fn : {run_station, run_log, run_trend}) {
-        CliRun r = testing::run_cli(fn, {"x", "--help"});
+    for (const char* command : {"station", "log", "trend"}) {
+        CliRun r = testing::run_cli({command, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("Usage: darock ", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("Exit status"), std::string::npos);
     }
-    EXPECT_EQ(testing::run_cli(run_log, {"log"}).status, 2);
+    EXPECT_EQ(testing::run_cli({"log"}).status, 2);
 }
 
 // The solver's verdict stored with each set is judged at the station's meter accuracy. The

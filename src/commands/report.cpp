@@ -1,4 +1,4 @@
-#include "shell/report.h"
+#include "commands/report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "analysis/vector_calc.h"
+#include "commands/commands.h"
+#include "commands/shared_options.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "files/array_file.h"
@@ -22,12 +24,15 @@
 #include "model/number_text.h"
 #include "pattern/licensed.h"
 #include "pattern/station_licence.h"
+#include "source/array_source.h"
 #include "station/station_db.h"
 #include "station/station_pattern.h"
 
 namespace darock {
 
 namespace {
+
+const std::vector<std::string> kReportFormats = {"text", "csv", "json"};
 
 // Keys in the order written, as a reader of the file expects them.
 using Json = nlohmann::ordered_json;
@@ -337,35 +342,6 @@ std::string json_report(const Sections& s, const std::string& file) {
 
 }  // namespace
 
-bool read_checked(const std::string& name, ArrayFileData& data, std::FILE* err) {
-    ArrayFileRead r = read_array_file(name);
-    if (r.status == ArrayFileRead::kCannotOpen) {
-        std::fprintf(err, "darock: %s: cannot open file\n", name.c_str());
-        return false;
-    }
-    if (r.status == ArrayFileRead::kNotValid) {
-        std::fprintf(err, "darock: %s: not a valid array data file (%s)\n", name.c_str(),
-                     r.why.c_str());
-        return false;
-    }
-    data = r.data;
-    return true;
-}
-
-ArrayState state_from_file(const ArrayFileData& data) {
-    ArrayState st;
-    for (auto& f : st.da_dat) f = kTowerAllMissing;
-    for (auto& f : st.mp_dat) f = kMpAllMissing;
-    apply_array_file(st, data);
-    for (int t = 1; t <= st.towers; ++t) {
-        st.delta_fld[t] = 1.0;
-        st.delta_ph[t] = 0.0;
-    }
-    const double peak = pattern_peak(st);
-    for (int m = 1; m <= st.mps; ++m) st.e_fld[m] = unless_null(resultant(st, m), peak);
-    return st;
-}
-
 std::string format_report(const ArrayState& st, const std::string& file, ReportFormat format,
                           const Licence* lic) {
     Sections s{st, summarize_pattern(st, Towers::Reference), sens_table(st), tol_envelope(st), {}};
@@ -381,42 +357,54 @@ std::string format_report(const ArrayState& st, const std::string& file, ReportF
     return text_report(s, file);
 }
 
-int run_report(const CliResult& cli, std::FILE* out, std::FILE* err) {
-    ArrayState st;
-    Licence lic;
-    const Licence* with = nullptr;
-    if (is_station_file(cli.file)) {
-        // A station file: its first pattern, with the licence that pattern holds.
-        StationDb::Status status;
-        std::string why;
-        std::unique_ptr<StationDb> db = StationDb::open(cli.file, status, why);
-        std::vector<std::string> names;
-        Pattern pat;
-        if (!db || !db->pattern_names(names) || names.empty() || !db->load_pattern(names[0], pat)) {
-            std::fprintf(err, "darock: %s: %s\n", cli.file.c_str(),
-                         db ? (names.empty() ? "no pattern" : db->error().c_str()) : why.c_str());
-            return 1;
-        }
-        st = state_of(pat);
-        lic = licence_of(pat);
-        with = &lic;
-    } else {
-        ArrayFileData data;
-        if (!read_checked(cli.file, data, err)) return 1;
-        st = state_from_file(data);
+namespace {
+
+// `darock report FILE`: 0 on success; 1 with a message on `err` when the file cannot be
+// read or is refused, the report cannot be written, or a flagged tower value leaves the
+// pattern not computed (the report is printed all the same).
+int run_report(const Args& a, std::FILE* out, std::FILE* err) {
+    const std::string& file = a.positional[0];
+    std::string f = format_of(a, kReportFormats);
+    ReportFormat format = f == "csv"    ? ReportFormat::Csv
+                          : f == "json" ? ReportFormat::Json
+                                        : ReportFormat::Text;
+    ArraySource src;
+    std::string why;
+    if (SourceStatus s = load_array_source(file, {a.get("pattern"), false}, src, why);
+        s != SourceStatus::kLoaded) {
+        std::fprintf(err, "darock: %s\n", why.c_str());
+        return source_exit_status(s);
     }
-    std::string text = format_report(st, cli.file, cli.format, with);
+    const ArrayState& st = src.state;
+    // A station file's pattern carries its licence: k and the licensed RMS figures.
+    const Licence* with = src.station ? &src.licence : nullptr;
+    std::string text = format_report(st, file, format, with);
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "darock: cannot write the report\n");
         return 1;
     }
     // A flagged tower value leaves the pattern and the tables not computed: a failure.
     if (st.towers > 0 && first_incomplete_tower(st) != 0) {
-        std::fprintf(err, "darock: %s: %s: no pattern\n", cli.file.c_str(),
+        std::fprintf(err, "darock: %s: %s: no pattern\n", file.c_str(),
                      missing_tower_value(st).c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+Command report_command() {
+    return {"report",
+            "print the towers, the MPs and their references, the pattern RMS, the sensitivity "
+            "table and the tolerance envelope",
+            {{"FILE", "an array data file or a station file"}},
+            {pattern_option(), format_option(kReportFormats)},
+            {},
+            run_report,
+            "Exit status: 0 on success, 1 when the file is refused, the report cannot be\n"
+            "written or a flagged tower value leaves the pattern not computed, 2 for a\n"
+            "usage error."};
 }
 
 }  // namespace darock

@@ -1,7 +1,5 @@
 // `darock pattern`: the options over an array data file, the table in its three formats
 // against the rules' worked example, the picture, and the refusals.
-#include "shell/pattern_cli.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
+#include "commands/pattern.h"
 #include "support/temp_files.h"
 
 namespace darock {
@@ -39,13 +39,11 @@ struct CmdRun {
 };
 
 CmdRun run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"darock", "pattern"});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    args.insert(args.begin(), "pattern");
     std::FILE* o = std::tmpfile();
     std::FILE* e = std::tmpfile();
     CmdRun r;
-    r.status = run_pattern(static_cast<int>(argv.size()), argv.data(), o, e);
+    r.status = run_command(args, o, e);
     for (auto [f, s] : {std::pair{o, &r.out}, std::pair{e, &r.err}}) {
         std::rewind(f);
         char buf[4096];
@@ -157,7 +155,7 @@ TEST_F(PatternCli, RefusalsSayWhyAndWriteNothing) {
          "not above"},
         {"no output asked", {"--rms", "685"}, true, 2, "--table or --svg"},
         {"top-loaded with one value", {"--height", "2=top:120", "--table"}, false, 2, "A,B"},
-        {"tower 7", {"--height", "7=90", "--table"}, false, 2, "no tower"},
+        {"tower 7", {"--height", "7=90", "--table"}, false, 2, "no such tower"},
         {"tower 4 of 3", {"--rms", "1", "--height", "4=90", "--table"}, false, 2, "no tower 4"},
         {"aug with two numbers", {"--aug", "1/2", "--table"}, false, 2, "AZ/SPAN/MV"},
         {"number with trailing text", {"--power", "5kw", "--table"}, false, 2, "--power"},

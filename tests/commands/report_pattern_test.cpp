@@ -6,10 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "commands/command_table.h"
+#include "commands/report.h"
 #include "files/array_file.h"
 #include "model/licence.h"
-#include "shell/cli.h"
-#include "shell/report.h"
+#include "source/array_source.h"
 #include "support/temp_files.h"
 
 namespace darock {
@@ -60,13 +61,11 @@ TEST(ReportMissing, AFlaggedValueIsBlankEmptyOrNullAndThePatternIsNotComputed) {
 
     // The command says so: exit 1, the reason on stderr.
     TempDir dir;
-    CliResult cli;
-    cli.mode = CliMode::Report;
-    cli.file = dir / "f.dat";
-    spit(cli.file, kFlagged);
+    std::string file = dir / "f.dat";
+    spit(file, kFlagged);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(run_report(cli, out, err), 1);
+    EXPECT_EQ(run_command({"report", file}, out, err), 1);
     std::rewind(err);
     char buf[256] = {};
     size_t n = std::fread(buf, 1, sizeof buf - 1, err);

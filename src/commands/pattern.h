@@ -29,9 +29,4 @@ struct PatternOptions {
 std::string format_pattern_table(const ArrayState& st, const Licence& lic,
                                  const PatternOptions& opt, std::string& why);
 
-// argv[1] is "pattern". 0 on success; 1 with the reason on `err` when the file is refused,
-// the pattern needs a value that is missing, or the output cannot be written; 2 for a
-// usage error.
-int run_pattern(int argc, char** argv, std::FILE* out, std::FILE* err);
-
 }  // namespace darock

@@ -6,8 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "commands/report.h"
 #include "files/array_file.h"
-#include "shell/report.h"
+#include "source/array_source.h"
 
 namespace darock {
 namespace {

@@ -1,0 +1,833 @@
+
+#include <climits>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/shared_options.h"
+#include "console/console.h"
+#include "files/array_file.h"
+#include "files/file_io.h"
+#include "insight/solver_fit.h"
+#include "model/number_text.h"
+#include "source/array_source.h"
+#include "station/logbook_csv.h"
+#include "station/logbook_view.h"
+#include "station/record.h"
+#include "station/station_db.h"
+#include "station/station_pattern.h"
+#include "station/trend.h"
+#include "station/verdict.h"
+
+namespace darock {
+
+namespace {
+
+constexpr int kOk = 0, kRefused = 1, kNotInTolerance = 3;
+
+int usage(std::FILE* err, const std::string& why, const char* command) {
+    return usage_error(err, command, why);
+}
+
+// A whole string as a finite decimal number, blanks around it allowed.
+std::optional<double> number(std::string_view s) {
+    double v = 0.0;
+    if (!entry_double(s, v) || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<int> whole(std::string_view s) {
+    long v = 0;
+    if (!entry_long(s, v) || v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+// "N=VALUE" split at the first '='.
+bool split_eq(const std::string& s, int& n, std::string& value) {
+    size_t eq = s.find('=');
+    if (eq == std::string::npos) return false;
+    auto k = whole(std::string_view(s).substr(0, eq));
+    if (!k) return false;
+    n = *k;
+    value = s.substr(eq + 1);
+    return true;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> v;
+    size_t from = 0;
+    for (;;) {
+        size_t at = s.find(sep, from);
+        v.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) return v;
+        from = at + 1;
+    }
+}
+
+// "RATIO/PHASE" with either part empty.
+bool monitor_value(const std::string& s, std::optional<double>& ratio,
+                   std::optional<double>& phase) {
+    auto parts = split(s, '/');
+    if (parts.size() != 2 || (parts[0].empty() && parts[1].empty())) return false;
+    ratio.reset();
+    phase.reset();
+    if (!parts[0].empty() && !(ratio = number(parts[0]))) return false;
+    if (!parts[1].empty() && !(phase = number(parts[1]))) return false;
+    return true;
+}
+
+std::unique_ptr<StationDb> open_db(const std::string& path, std::FILE* err, bool for_writing) {
+    StationDb::Status status;
+    std::string why;
+    auto db = StationDb::open(path, status, why);
+    if (!db) {
+        std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
+        return nullptr;
+    }
+    if (for_writing && db->read_only()) {
+        std::fprintf(err, "darock: %s: the station file is read-only\n", path.c_str());
+        return nullptr;
+    }
+    db->on_wait([err, path] {
+        std::fprintf(err, "darock: %s is locked by another program; waiting for it\n",
+                     path.c_str());
+    });
+    return db;
+}
+
+// The pattern named, or the first one.
+bool pick_pattern(StationDb& db, const std::string& name, Pattern& p, std::FILE* err) {
+    std::string why;
+    if (find_pattern(db, name, p, why)) return true;
+    std::fprintf(err, "darock: %s\n", why.c_str());
+    return false;
+}
+
+int write_out(std::FILE* out, std::FILE* err, const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+        std::fprintf(err, "darock: cannot write the output\n");
+        return kRefused;
+    }
+    return kOk;
+}
+
+bool read_array(const std::string& name, ArrayFileData& data, std::FILE* err) {
+    ArraySource src;
+    std::string why;
+    if (load_array_source(name, {}, src, why) != SourceStatus::kLoaded) {
+        std::fprintf(err, "darock: %s\n", why.c_str());
+        return false;
+    }
+    data = src.data;
+    return true;
+}
+
+// --- station -------------------------------------------------------------------------
+
+int station_new(const Args& a, std::FILE* err) {
+    if (!a.has("array")) return usage(err, "station new needs --array ARRAY.dat", "station");
+    Station s;
+    s.call_sign = a.get("call");
+    if (a.has("freq") && !(s.freq_khz = number(a.get("freq"))))
+        return usage(err, "--freq needs a number of kHz", "station");
+    std::string name = a.has("pattern") ? a.get("pattern") : "DAY";
+    if (name.empty()) return usage(err, "--pattern needs a name", "station");
+    ArrayFileData data;
+    if (!read_array(a.get("array"), data, err)) return kRefused;
+    const std::string& path = a.positional[0];
+    StationDb::Status status;
+    std::string why;
+    auto db = StationDb::create(path, status, why);
+    if (!db) {
+        std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
+        return kRefused;
+    }
+    Pattern p = pattern_from_array(data, name);
+    if (!db->store(s, p)) {
+        std::fprintf(err, "darock: %s: %s\n", path.c_str(), db->error().c_str());
+        db.reset();
+        std::remove(path.c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+int station_import(const Args& a, std::FILE* err) {
+    if (!a.has("array") || !a.has("pattern") || a.get("pattern").empty())
+        return usage(err, "station import needs --array ARRAY.dat and --pattern NAME", "station");
+    ArrayFileData data;
+    if (!read_array(a.get("array"), data, err)) return kRefused;
+    auto db = open_db(a.positional[0], err, true);
+    if (!db) return kRefused;
+    Pattern p;
+    if (!db->load_pattern(a.get("pattern"), p)) {
+        if (db->last_status() != StationDb::Status::kNotFound) {
+            std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+            return kRefused;
+        }
+        p = pattern_from_array(data, a.get("pattern"));
+    } else {
+        merge_array_into(p, data);
+    }
+    if (!db->store_pattern(p)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+int station_export(const Args& a, std::FILE* err) {
+    if (!a.has("array") || !a.has("pattern"))
+        return usage(err, "station export needs --pattern NAME and --array OUT.dat", "station");
+    auto db = open_db(a.positional[0], err, false);
+    if (!db) return kRefused;
+    Pattern p;
+    if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+    if (write_file_safely(a.get("array"), format_array_file(state_of(p))) != WriteResult::kOk) {
+        std::fprintf(err, "darock: %s: cannot write the file\n", a.get("array").c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+StationTower* tower_n(Pattern& p, int n) {
+    for (StationTower& t : p.towers)
+        if (t.n == n) return &t;
+    return nullptr;
+}
+StationMp* mp_n(Pattern& p, int n) {
+    for (StationMp& m : p.mps)
+        if (m.n == n) return &m;
+    return nullptr;
+}
+
+// Applies the set options to the station and the pattern; a usage error in `why`.
+// --mp-limit and --mp-desc.
+bool apply_mp_values(const Args& a, Pattern& p, std::string& why) {
+    for (const std::string& v : a.all("mp-limit")) {
+        int n = 0;
+        std::string val;
+        StationMp* m = nullptr;
+        if (!split_eq(v, n, val) || !(m = mp_n(p, n))) {
+            why = "--mp-limit " + v + ": no such MP (N=MV)";
+            return false;
+        }
+        if (val == "none") {
+            m->limit.reset();
+        } else {
+            auto x = number(val);
+            if (!x || *x <= 0) {
+                why = "--mp-limit " + v + ": the limit must be above 0 mV/m";
+                return false;
+            }
+            m->limit = x;
+        }
+    }
+    for (const std::string& v : a.all("mp-desc")) {
+        int n = 0;
+        std::string val;
+        StationMp* m = nullptr;
+        if (!split_eq(v, n, val) || !(m = mp_n(p, n))) {
+            why = "--mp-desc " + v + ": no such MP (N=TEXT)";
+            return false;
+        }
+        m->description = val;
+    }
+    return true;
+}
+
+// --monitor, --tolerance and --variance.
+bool apply_monitor_values(const Args& a, Pattern& p, std::string& why) {
+    for (const std::string& v : a.all("monitor")) {
+        int n = 0;
+        std::string val;
+        StationTower* t = nullptr;
+        std::optional<double> r, ph;
+        if (!split_eq(v, n, val) || !(t = tower_n(p, n)) || !monitor_value(val, r, ph) ||
+            (r && *r <= 0)) {
+            why = "--monitor " + v + ": needs an existing tower and RATIO/PHASE";
+            return false;
+        }
+        if (r) t->monitor_ratio = r;
+        if (ph) t->monitor_phase = wrap180(*ph);
+    }
+    if (a.has("tolerance")) {
+        auto parts = split(a.get("tolerance"), '/');
+        std::optional<double> r, ph;
+        if (parts.size() != 2 || !(r = number(parts[0])) || !(ph = number(parts[1])) || *r < 0 ||
+            *ph < 0) {
+            why = "--tolerance needs PCT/DEG";
+            return false;
+        }
+        p.tol.ratio_pct = *r;
+        p.tol.phase_deg = *ph;
+    }
+    if (a.has("variance")) {
+        auto parts = split(a.get("variance"), '/');
+        std::optional<double> r, ph, mp;
+        if (parts.size() != 3 || !(r = number(parts[0])) || !(ph = number(parts[1])) ||
+            !(mp = number(parts[2])) || *r < 0 || *ph < 0 || *mp < 0) {
+            why = "--variance needs PCT/DEG/MPPCT";
+            return false;
+        }
+        p.tol.var_ratio_pct = *r;
+        p.tol.var_phase_deg = *ph;
+        p.tol.var_mp_pct = *mp;
+    }
+    return true;
+}
+
+// The station's and the pattern's own numbers: call, frequency, location, notes, power,
+// RMS, loss.
+bool apply_numbers(const Args& a, Station& s, Pattern& p, std::string& why) {
+    if (a.has("call")) s.call_sign = a.get("call");
+    if (a.has("location")) s.location = a.get("location");
+    if (a.has("notes")) s.notes = a.get("notes");
+    auto positive = [&](const char* name, std::optional<double>& into) {
+        if (!a.has(name)) return true;
+        if (a.get(name) == "none") {
+            into.reset();
+            return true;
+        }
+        auto x = number(a.get(name));
+        if (!x || *x <= 0) {
+            why = std::string("--") + name + " needs a number above 0 (or none)";
+            return false;
+        }
+        into = x;
+        return true;
+    };
+    if (!positive("freq", s.freq_khz) || !positive("power", p.power_kw) ||
+        !positive("rms", p.rms_mv_m))
+        return false;
+    if (a.has("loss")) {
+        auto x = number(a.get("loss"));
+        if (!x || *x < 0) {
+            why = "--loss needs ohms, 0 or more";
+            return false;
+        }
+        p.loss_ohms = *x;
+    }
+    return true;
+}
+
+// --height, --no-aug, --aug and --meter-accuracy, through the parsers every command shares.
+void apply_shared(const Args& a, Station& s, Pattern& p) {
+    std::string why;
+    if (a.has("meter-accuracy"))
+        s.meter_accuracy_pct = *parse_meter_accuracy(a.get("meter-accuracy"), why);
+    for (const std::string& v : a.all("height")) {
+        HeightValue h = *parse_height(v, why);
+        StationTower* t = tower_n(p, h.tower);
+        if (!t) continue;  // checked by apply_set
+        t->kind = h.kind;
+        t->a = t->b = t->c = t->d = std::nullopt;
+        if (h.kind == TowerKind::Plain) {
+            t->height_deg = h.a;
+        } else {
+            t->a = h.a;
+            t->b = h.b;
+            if (h.kind == TowerKind::Sectionalized) {
+                t->c = h.c;
+                t->d = h.d;
+            }
+            // The height of both forms is A + B (the sectionalized tower's lower section).
+            t->height_deg = h.kind == TowerKind::TopLoaded ? h.a + h.b : h.c + h.d;
+        }
+    }
+    if (a.has("no-aug")) p.augmentations.clear();
+    for (const std::string& v : a.all("aug")) p.augmentations.push_back(*parse_aug(v, why));
+}
+
+bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
+    for (const std::string& v : a.all("height")) {
+        std::optional<HeightValue> h = parse_height(v, why);
+        if (h && !tower_n(p, h->tower)) {
+            why = "--height " + v + ": no such tower";
+            return false;
+        }
+    }
+    if (!apply_mp_values(a, p, why) || !apply_monitor_values(a, p, why) ||
+        !apply_numbers(a, s, p, why))
+        return false;
+    apply_shared(a, s, p);
+    return true;
+}
+
+int station_set(const Args& a, std::FILE* err) {
+    auto db = open_db(a.positional[0], err, true);
+    if (!db) return kRefused;
+    Station s;
+    Pattern p;
+    if (!db->load_station(s)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+    std::string why;
+    if (!apply_set(a, s, p, why)) return usage(err, why, "station");
+    if (!db->store(s, p)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    return kOk;
+}
+
+std::string opt_text(const std::optional<double>& x, const char* fmt) {
+    return x ? strprintf(fmt, *x) : std::string("-");
+}
+
+nlohmann::json opt_json(const std::optional<double>& x) {
+    return x ? nlohmann::json(*x) : nlohmann::json(nullptr);
+}
+
+const char* kind_word(TowerKind k) {
+    return k == TowerKind::TopLoaded ? "top" : k == TowerKind::Sectionalized ? "sect" : "plain";
+}
+
+nlohmann::json pattern_json(const Pattern& p) {
+    using nlohmann::json;
+    json towers = json::array(), mps = json::array(), augs = json::array();
+    for (const StationTower& t : p.towers)
+        towers.push_back({{"tower", t.n},
+                          {"field_ratio", (t.flags & kMissFld) ? json(nullptr) : json(t.fld)},
+                          {"phase_deg", (t.flags & kMissPh) ? json(nullptr) : json(t.ph)},
+                          {"azimuth_deg", (t.flags & kMissAz) ? json(nullptr) : json(t.az)},
+                          {"spacing_deg", (t.flags & kMissSp) ? json(nullptr) : json(t.sp)},
+                          {"monitor_ratio", opt_json(t.monitor_ratio)},
+                          {"monitor_phase_deg", opt_json(t.monitor_phase)},
+                          {"height_deg", opt_json(t.height_deg)},
+                          {"kind", kind_word(t.kind)},
+                          {"a", opt_json(t.a)},
+                          {"b", opt_json(t.b)},
+                          {"c", opt_json(t.c)},
+                          {"d", opt_json(t.d)}});
+    for (const StationMp& m : p.mps)
+        mps.push_back(
+            {{"mp", m.n},
+             {"bearing_deg", (m.flags & kMissMpAz) ? json(nullptr) : json(m.bearing)},
+             {"reference_mv_m", (m.flags & kMissMpFld) ? json(nullptr) : json(m.reference)},
+             {"description", m.description},
+             {"limit_mv_m", opt_json(m.limit)}});
+    for (const Augmentation& g : p.augmentations)
+        augs.push_back(
+            {{"centre_deg", g.centre_deg}, {"span_deg", g.span_deg}, {"value_mv_m", g.value_mv_m}});
+    return {{"name", p.name},
+            {"location", p.location},
+            {"tolerance", {{"ratio_pct", p.tol.ratio_pct}, {"phase_deg", p.tol.phase_deg}}},
+            {"variance",
+             {{"ratio_pct", p.tol.var_ratio_pct},
+              {"phase_deg", p.tol.var_phase_deg},
+              {"mp_pct_of_limit", p.tol.var_mp_pct}}},
+            {"power_kw", opt_json(p.power_kw)},
+            {"loss_ohms", p.loss_ohms},
+            {"rms_mv_m", opt_json(p.rms_mv_m)},
+            {"towers", towers},
+            {"mps", mps},
+            {"augmentations", augs}};
+}
+
+std::string pattern_text(const Pattern& p) {
+    std::string s = "Pattern " + p.name + "\n";
+    s += "  Location: " + p.location + "\n";
+    s += strprintf(
+        "  Tolerance: ratio %.1f %%, phase %.1f deg; at variance beyond %.1f %%, "
+        "%.1f deg, MP above %.1f %% of its limit\n",
+        p.tol.ratio_pct, p.tol.phase_deg, p.tol.var_ratio_pct, p.tol.var_phase_deg,
+        p.tol.var_mp_pct);
+    s += "  Power: " + opt_text(p.power_kw, "%.3f kW") + strprintf(", loss %.2f ohm", p.loss_ohms) +
+         ", theoretical RMS " + opt_text(p.rms_mv_m, "%.2f mV/m") + "\n";
+    s += "  TWR  FIELD   PHASE   AZMTH   SPACE   MON RATIO  MON PHASE  HEIGHT\n";
+    for (const StationTower& t : p.towers)
+        s += strprintf("  %-3d %6.3f %7.1f %7.1f %7.1f   %9s  %9s  %s\n", t.n, t.fld, t.ph, t.az,
+                       t.sp, opt_text(t.monitor_ratio, "%.3f").c_str(),
+                       opt_text(t.monitor_phase, "%.1f").c_str(),
+                       (opt_text(t.height_deg, "%.1f") + " " + kind_word(t.kind)).c_str());
+    s += "  MP   BEARING  REF mV/m  LIMIT mV/m  DESCRIPTION\n";
+    for (const StationMp& m : p.mps)
+        s += strprintf("  %-3d %8.1f %9.2f  %10s  %s\n", m.n, m.bearing, m.reference,
+                       opt_text(m.limit, "%.2f").c_str(), m.description.c_str());
+    for (const Augmentation& g : p.augmentations)
+        s += strprintf("  Augmentation: centre %.1f deg, span %.1f deg, %.4g mV/m\n", g.centre_deg,
+                       g.span_deg, g.value_mv_m);
+    return s;
+}
+
+int station_show(const Args& a, std::FILE* out, std::FILE* err) {
+    std::string format = a.has("format") ? a.get("format") : "text";
+    if (format != "text" && format != "json")
+        return usage(err, "unknown format '" + format + "'", "station");
+    auto db = open_db(a.positional[0], err, false);
+    if (!db) return kRefused;
+    Station s;
+    std::vector<std::string> names;
+    int64_t count = 0;
+    if (!db->load_station(s) || !db->pattern_names(names) || !db->count_readings(count)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    std::vector<Pattern> pats(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!pick_pattern(*db, names[i], pats[i], err)) return kRefused;
+    if (format == "json") {
+        nlohmann::json j = {{"call_sign", s.call_sign},
+                            {"freq_khz", opt_json(s.freq_khz)},
+                            {"location", s.location},
+                            {"notes", s.notes},
+                            {"meter_accuracy_pct", s.meter_accuracy_pct},
+                            {"read_only", db->read_only()},
+                            {"reading_sets", count},
+                            {"patterns", nlohmann::json::array()}};
+        for (const Pattern& p : pats) j["patterns"].push_back(pattern_json(p));
+        return write_out(out, err, j.dump(2) + "\n");
+    }
+    std::string t = "Station " + s.call_sign + ", " + opt_text(s.freq_khz, "%.0f kHz") + "\n";
+    if (!s.location.empty()) t += "Location: " + s.location + "\n";
+    if (!s.notes.empty()) t += "Notes: " + s.notes + "\n";
+    t += strprintf("Meter accuracy: +-%.1f %%\n", s.meter_accuracy_pct);
+    t += strprintf("Reading sets: %lld%s\n", static_cast<long long>(count),
+                   db->read_only() ? " (file read-only)" : "");
+    for (const Pattern& p : pats) t += "\n" + pattern_text(p);
+    return write_out(out, err, t);
+}
+
+// --- log -------------------------------------------------------------------------------
+
+int log_add(const Args& a, std::FILE* out, std::FILE* err) {
+    ReadingSet r;
+    r.time = a.has("time") ? a.get("time") : now_minute();
+    if (!valid_time(r.time)) return usage(err, "--time needs YYYY-MM-DDTHH:MM", "log");
+    for (const std::string& v : a.all("mp")) {
+        int n = 0;
+        std::string val;
+        std::optional<double> x;
+        if (!split_eq(v, n, val) || !(x = number(val)))
+            return usage(err, "--mp " + v + ": needs N=MV", "log");
+        r.mps.push_back({n, *x});
+    }
+    for (const std::string& v : a.all("monitor")) {
+        int n = 0;
+        std::string val;
+        MonitorReading w;
+        if (!split_eq(v, n, val) || !monitor_value(val, w.ratio, w.phase))
+            return usage(err, "--monitor " + v + ": needs N=RATIO/PHASE", "log");
+        w.tower = n;
+        r.towers.push_back(w);
+    }
+    if (a.has("current") && !(r.common_point_a = number(a.get("current"))))
+        return usage(err, "--current needs amperes", "log");
+    r.note = a.get("note");
+    auto db = open_db(a.positional[0], err, true);
+    if (!db) return kRefused;
+    Pattern p;
+    Station s;
+    if (!db->load_station(s)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+    std::string why;
+    if (!record_reading(*db, s, p, r, why)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), why.c_str());
+        return kRefused;
+    }
+    int rc = write_out(out, err, reading_set_text(r));
+    if (rc != kOk) return rc;
+    return r.verdict == "in_tolerance" ? kOk : kNotInTolerance;
+}
+
+nlohmann::json set_json(const ReadingSet& r) {
+    using nlohmann::json;
+    json v = json::parse(r.verdict_json, nullptr, false);
+    json solve = r.solve_json.empty() ? json(nullptr) : json::parse(r.solve_json, nullptr, false);
+    return {{"time", r.time},
+            {"pattern", r.pattern},
+            {"verdict", r.verdict},
+            {"mps", v.is_object() ? v["mps"] : json::array()},
+            {"towers", v.is_object() ? v["towers"] : json::array()},
+            {"solve", solve.is_discarded() ? json(nullptr) : solve},
+            {"common_point_a", opt_json(r.common_point_a)},
+            {"note", r.note}};
+}
+
+// --since and --until as bounds of the time text: a date covers its whole day, a time its
+// minute ("~" sorts after every digit, so "T07:45~" bounds the minute 07:45 from above).
+bool bounds(const Args& a, std::string& since, std::string& until, std::string& why) {
+    since = a.get("since");
+    until = a.get("until");
+    if (!since.empty() && !valid_time(since, true)) {
+        why = "--since needs YYYY-MM-DD or YYYY-MM-DDTHH:MM";
+        return false;
+    }
+    if (!until.empty()) {
+        if (!valid_time(until, true)) {
+            why = "--until needs YYYY-MM-DD or YYYY-MM-DDTHH:MM";
+            return false;
+        }
+        until = until.size() == 10 ? day_date(time_days(until) + 1) : until + "~";
+    }
+    return true;
+}
+
+int log_show(const Args& a, std::FILE* out, std::FILE* err) {
+    std::string format = a.has("format") ? a.get("format") : "text";
+    if (format != "text" && format != "csv" && format != "json")
+        return usage(err, "unknown format '" + format + "'", "log");
+    std::string since, until, why;
+    if (!bounds(a, since, until, why)) return usage(err, why, "log");
+    auto db = open_db(a.positional[0], err, false);
+    if (!db) return kRefused;
+    std::vector<ReadingSet> sets;
+    if (!db->load_readings(a.get("pattern"), since, until, sets)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    if (format == "csv") {
+        // Columns for every MP and tower of the patterns shown, so that import takes it back.
+        int max_mp = 0, max_tower = 0;
+        std::vector<std::string> names;
+        if (!db->pattern_names(names)) return kRefused;
+        for (const std::string& n : names) {
+            if (!a.get("pattern").empty() && n != a.get("pattern")) continue;
+            Pattern p;
+            if (!db->load_pattern(n, p)) return kRefused;
+            max_mp = std::max(max_mp, static_cast<int>(p.mps.size()));
+            max_tower = std::max(max_tower, static_cast<int>(p.towers.size()));
+        }
+        return write_out(out, err, logbook_csv(sets, max_mp, max_tower));
+    }
+    if (format == "json") {
+        nlohmann::json list = nlohmann::json::array();
+        for (const ReadingSet& r : sets) list.push_back(set_json(r));
+        return write_out(out, err, nlohmann::json{{"readings", list}}.dump(2) + "\n");
+    }
+    std::string t;
+    for (const ReadingSet& r : sets) t += reading_set_text(r);
+    if (sets.empty()) t = "No reading sets.\n";
+    return write_out(out, err, t);
+}
+
+int log_import(const Args& a, std::FILE* out, std::FILE* err) {
+    const std::string& csv = a.positional[1];
+    std::string text;
+    if (read_whole_file(csv, 64u << 20, text) != ReadResult::kOk) {
+        std::fprintf(err, "darock: %s: cannot read the file\n", csv.c_str());
+        return kRefused;
+    }
+    auto db = open_db(a.positional[0], err, true);
+    if (!db) return kRefused;
+    std::vector<std::string> names;
+    if (!db->pattern_names(names) || names.empty()) {
+        std::fprintf(err, "darock: %s: the station file holds no pattern\n", db->path().c_str());
+        return kRefused;
+    }
+    Station station;
+    if (!db->load_station(station)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    std::vector<PendingReading> batch;
+    std::vector<std::string> refused;
+    std::string why;
+    if (!parse_logbook_csv(text, names.front(), batch, refused, why)) {
+        std::fprintf(err, "darock: %s: %s\n", csv.c_str(), why.c_str());
+        return kRefused;
+    }
+    // Every row is read and checked before any is stored: every refusal is told at once.
+    bool stored = record_readings(*db, station, batch, refused, why);
+    if (!refused.empty()) {
+        for (const std::string& w : refused)
+            std::fprintf(err, "darock: %s: %s\n", csv.c_str(), w.c_str());
+        std::fprintf(err, "darock: %s: nothing imported (%zu row%s refused)\n", csv.c_str(),
+                     refused.size(), refused.size() == 1 ? "" : "s");
+        return kRefused;
+    }
+    if (!stored) {
+        std::fprintf(err, "darock: %s: %s; nothing imported\n", db->path().c_str(), why.c_str());
+        return kRefused;
+    }
+    return write_out(
+        out, err,
+        strprintf("%zu reading set%s imported\n", batch.size(), batch.size() == 1 ? "" : "s"));
+}
+
+int run_trend(const Args& a, std::FILE* out, std::FILE* err) {
+    std::string format = format_of(a, {"text", "json"});
+    if (a.has("svg") && a.get("svg").empty()) return usage(err, "--svg needs a file name", "trend");
+    auto db = open_db(a.positional[0], err, false);
+    if (!db) return kRefused;
+    Pattern p;
+    if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+    std::vector<ReadingSet> sets;
+    Station s;
+    if (!db->load_readings(p.name, "", "", sets) || !db->load_station(s)) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
+    }
+    Trend tr = compute_trend(p, sets);
+    if (a.has("svg")) {
+        std::string title = (s.call_sign.empty() ? std::string() : s.call_sign + " ") + "pattern " +
+                            p.name + ": trend";
+        if (write_file_safely(a.get("svg"), trend_svg(tr, title)) != WriteResult::kOk) {
+            std::fprintf(err, "darock: %s: cannot write the picture\n", a.get("svg").c_str());
+            return kRefused;
+        }
+    }
+    return write_out(out, err, format == "json" ? trend_json(tr) : trend_text(tr));
+}
+
+OptionSpec value(const char* name, const char* v, const char* help, bool repeat = false) {
+    return OptionSpec{name, v, help, repeat, {}};
+}
+
+const char* kStatus =
+    "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+    "2 for a usage error.";
+
+}  // namespace
+
+Command station_command() {
+    const std::vector<Positional> file = {{"FILE", "the station file"}};
+    auto out_less = [](int (*fn)(const Args&, std::FILE*)) {
+        return [fn](const Args& a, std::FILE*, std::FILE* err) { return fn(a, err); };
+    };
+    Command c{
+        "station",
+        "the station file: its station, patterns and licence",
+        {},
+        {},
+        {},
+        {},
+        std::string("The station file (an SQLite database) holds the station, its patterns with\n"
+                    "towers, monitoring points, licensed limits, antenna-monitor values and\n"
+                    "tolerances, and the logbook of reading sets.\n\n") +
+            kStatus};
+    c.subcommands = {
+        {"new",
+         "make a station file (never over an existing one) with one pattern from an array "
+         "data file",
+         file,
+         {value("array", "ARRAY.dat", "the array data file"),
+          {"pattern", "NAME", "the pattern's name (default DAY)", false, pattern_option().check},
+          value("call", "CALL", "the call sign"),
+          value("freq", "KHZ", "the frequency, kHz")},
+         {},
+         out_less(station_new),
+         kStatus},
+        {"import",
+         "add a pattern from an array data file, or replace a pattern's array values keeping "
+         "its licence values",
+         file,
+         {value("array", "ARRAY.dat", "the array data file"), pattern_option()},
+         {},
+         out_less(station_import),
+         kStatus},
+        {"export",
+         "write a pattern as an array data file",
+         file,
+         {value("array", "OUT.dat", "the array data file to write"), pattern_option()},
+         {},
+         out_less(station_export),
+         kStatus},
+        {"set",
+         "change licence values (of the first pattern unless --pattern)",
+         file,
+         {pattern_option(),
+          value("mp-limit", "N=MV|N=none", "MP N's licensed limit, mV/m", true),
+          value("mp-desc", "N=TEXT", "MP N's description", true),
+          value("monitor", "N=RATIO/PHASE", "tower N's licensed antenna-monitor values", true),
+          value("tolerance", "PCT/DEG", "the antenna-monitor tolerances"),
+          value("variance", "PCT/DEG/MPPCT", "the thresholds of substantially at variance"),
+          value("call", "CALL", "the call sign"),
+          value("freq", "KHZ", "the frequency, kHz (or none)"),
+          value("location", "TEXT", "the station's location"),
+          value("notes", "TEXT", "notes"),
+          value("power", "KW", "nominal power, kW (or none)"),
+          value("loss", "OHMS", "loss resistance in each tower"),
+          value("rms", "MV", "licensed theoretical RMS, mV/m at 1 km (or none)"),
+          height_option(),
+          aug_option(),
+          {"no-aug", "", "remove the pattern's augmentations (before any --aug)", false, {}},
+          meter_accuracy_option()},
+         {},
+         out_less(station_set),
+         "--meter-accuracy is the station's: the field meter's +/- percent at which the\n"
+         "solver judges each new set.\n\n" +
+             std::string(kStatus)},
+        {"show",
+         "print the station file, all but the readings",
+         file,
+         {format_option({"text", "json"})},
+         {},
+         station_show,
+         kStatus},
+    };
+    return c;
+}
+
+Command log_command() {
+    const std::vector<Positional> file = {{"FILE", "the station file"}};
+    return {"log",
+            "the logbook: add a reading set, show the sets, import them from CSV",
+            {},
+            {},
+            {{"add",
+              "store one reading set and print its verdicts",
+              file,
+              {pattern_option(),
+               value("time", "YYYY-MM-DDTHH:MM", "the time of the readings (default now)"),
+               value("mp", "N=MV", "the field at MP N, mV/m", true),
+               value("monitor", "N=RATIO/PHASE", "tower N's antenna-monitor reading", true),
+               value("current", "AMPS", "the common-point current as read"),
+               value("note", "TEXT", "a note")},
+              {},
+              log_add,
+              "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+              "2 for a usage error, 3 when the set added is not in tolerance."},
+             {"show",
+              "print the reading sets, oldest first",
+              file,
+              {pattern_option(),
+               value("since", "DATE", "from YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)"),
+               value("until", "DATE", "to YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)"),
+               format_option({"text", "csv", "json"})},
+              {},
+              log_show,
+              kStatus},
+             {"import",
+              "add every row of a CSV file, all rows or none",
+              {{"FILE", "the station file"}, {"READINGS.csv", "the readings"}},
+              {},
+              {},
+              log_import,
+              "The CSV file has the columns of show --format csv: time, and any of pattern,\n"
+              "mpN, ratioN, phaseN, current, note.\n\n" +
+                  std::string(kStatus)}},
+            {},
+            "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
+            "2 for a usage error; log add exits 3 when the set added is not in tolerance."};
+}
+
+Command trend_command() {
+    return {"trend",
+            "the drift of every MP and tower as a line over the reading sets",
+            {{"FILE", "the station file"}},
+            {pattern_option(), format_option({"text", "json"}),
+             value("svg", "OUT.svg", "draw the readings, the lines and the tolerances")},
+            {},
+            run_trend,
+            "The drift of every MP (percent of its limit) and every tower (antenna-monitor\n"
+            "ratio and phase deviation) as a line fitted over the pattern's reading sets,\n"
+            "per 30 days, and the date the line leaves tolerance when that is within a year\n"
+            "of the last set.\n\n" +
+                std::string(kStatus)};
+}
+
+}  // namespace darock

@@ -1,0 +1,247 @@
+#include "station/logbook_csv.h"
+
+#include <climits>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "console/console.h"
+#include "model/number_text.h"
+
+namespace darock {
+
+namespace {
+
+std::optional<double> number(std::string_view s) {
+    double v = 0.0;
+    if (!entry_double(s, v) || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<int> whole(std::string_view s) {
+    long v = 0;
+    if (!entry_long(s, v) || v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string o = "\"";
+    for (char c : s) {
+        if (c == '"') o += '"';
+        o += c;
+    }
+    return o + "\"";
+}
+
+std::string csv_num(double x, int decimals) {
+    return strprintf("%.*f", decimals, x);
+}
+
+}  // namespace
+
+std::string logbook_csv(const std::vector<ReadingSet>& sets, int max_mp, int max_tower) {
+    std::string s = "time,pattern,verdict";
+    for (int m = 1; m <= max_mp; ++m) s += ",mp" + std::to_string(m);
+    for (int t = 1; t <= max_tower; ++t)
+        s += ",ratio" + std::to_string(t) + ",phase" + std::to_string(t);
+    s += ",current,note\n";
+    std::vector<std::string> cells;
+    for (const ReadingSet& r : sets) {
+        cells.assign(static_cast<size_t>(max_mp + 2 * max_tower), std::string());
+        for (const MpReading& q : r.mps)
+            if (q.mp >= 1 && q.mp <= max_mp)
+                cells[static_cast<size_t>(q.mp - 1)] = csv_num(q.field, 3);
+        for (const MonitorReading& w : r.towers) {
+            if (w.tower < 1 || w.tower > max_tower) continue;
+            size_t k = static_cast<size_t>(max_mp + 2 * (w.tower - 1));
+            if (w.ratio) cells[k] = csv_num(*w.ratio, 4);
+            if (w.phase) cells[k + 1] = csv_num(*w.phase, 2);
+        }
+        s += r.time;
+        s += ',';
+        s += csv_field(r.pattern);
+        s += ',';
+        s += r.verdict;
+        for (const std::string& c : cells) {
+            s += ',';
+            s += c;
+        }
+        s += ',';
+        if (r.common_point_a) s += csv_num(*r.common_point_a, 3);
+        s += ',';
+        s += csv_field(r.note);
+        s += '\n';
+    }
+    return s;
+}
+
+namespace {
+
+// CSV records: fields with quotes doubled inside quotes; line numbers of each record's
+// first line.
+struct CsvRow {
+    int line = 0;
+    std::vector<std::string> cells;
+};
+
+bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& why) {
+    size_t i = 0;
+    int line = 1;
+    while (i < text.size()) {
+        CsvRow row;
+        row.line = line;
+        std::string cell;
+        bool quoted = false, in_quotes = false;
+        for (;;) {
+            if (i >= text.size()) {
+                if (in_quotes) {
+                    why = "line " + std::to_string(row.line) + ": a quote is not closed";
+                    return false;
+                }
+                row.cells.push_back(cell);
+                break;
+            }
+            char c = text[i++];
+            if (in_quotes) {
+                if (c == '"') {
+                    if (i < text.size() && text[i] == '"') {
+                        cell += '"';
+                        ++i;
+                    } else {
+                        in_quotes = false;
+                    }
+                } else {
+                    if (c == '\n') ++line;
+                    cell += c;
+                }
+                continue;
+            }
+            if (c == '"' && cell.empty() && !quoted) {
+                in_quotes = quoted = true;
+            } else if (c == ',') {
+                row.cells.push_back(cell);
+                cell.clear();
+                quoted = false;
+            } else if (c == '\n') {
+                ++line;
+                if (!cell.empty() && cell.back() == '\r' && !quoted) cell.pop_back();
+                row.cells.push_back(cell);
+                break;
+            } else {
+                cell += c;
+            }
+        }
+        bool blank = row.cells.size() == 1 && row.cells[0].empty();
+        if (!blank) rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parse_logbook_csv(const std::string& text, const std::string& first_pattern,
+                       std::vector<PendingReading>& out, std::vector<std::string>& refused,
+                       std::string& why) {
+    std::vector<CsvRow> rows;
+    if (!parse_csv(text, rows, why)) return false;
+    if (rows.empty()) {
+        why = "no header row";
+        return false;
+    }
+    // The header names the columns; unknown names are refused rather than skipped, so that a
+    // misspelt column never drops its readings.
+    enum Kind { kTime, kPattern, kVerdict, kMp, kRatio, kPhase, kCurrent, kNote };
+    struct Col {
+        Kind kind;
+        int n;
+    };
+    std::vector<Col> cols;
+    bool have_time = false;
+    for (const std::string& h : rows[0].cells) {
+        auto numbered = [&](const char* prefix, Kind k, int max) {
+            std::string_view hv(h), pv(prefix);
+            if (hv.substr(0, pv.size()) != pv) return false;
+            auto n = whole(hv.substr(pv.size()));
+            if (!n || *n < 1 || *n > max) return false;
+            cols.push_back({k, *n});
+            return true;
+        };
+        if (h == "time") {
+            cols.push_back({kTime, 0});
+            have_time = true;
+        } else if (h == "pattern") {
+            cols.push_back({kPattern, 0});
+        } else if (h == "verdict") {
+            cols.push_back({kVerdict, 0});
+        } else if (h == "current") {
+            cols.push_back({kCurrent, 0});
+        } else if (h == "note") {
+            cols.push_back({kNote, 0});
+        } else if (!numbered("mp", kMp, kMaxMps) && !numbered("ratio", kRatio, kMaxTowers) &&
+                   !numbered("phase", kPhase, kMaxTowers)) {
+            why = "line 1: unknown column '" + h + "'";
+            return false;
+        }
+    }
+    if (!have_time) {
+        why = "line 1: no time column";
+        return false;
+    }
+    for (size_t k = 1; k < rows.size(); ++k) {
+        const CsvRow& row = rows[k];
+        auto refuse = [&](const std::string& w) {
+            refused.push_back("line " + std::to_string(row.line) + ": " + w);
+        };
+        if (row.cells.size() != cols.size()) {
+            refuse(strprintf("%zu fields where the header has %zu", row.cells.size(), cols.size()));
+            continue;
+        }
+        ReadingSet r;
+        r.pattern = first_pattern;
+        bool bad = false;
+        std::map<int, MonitorReading> mon;
+        for (size_t c = 0; c < cols.size() && !bad; ++c) {
+            const std::string& v = row.cells[c];
+            std::optional<double> x;
+            if (v.empty() && cols[c].kind != kTime && cols[c].kind != kPattern) continue;
+            switch (cols[c].kind) {
+                case kTime:
+                    r.time = v;
+                    break;
+                case kPattern:
+                    if (!v.empty()) r.pattern = v;
+                    break;
+                case kVerdict:
+                case kNote:
+                    if (cols[c].kind == kNote) r.note = v;
+                    break;
+                case kMp:
+                case kRatio:
+                case kPhase:
+                case kCurrent:
+                    if (!(x = number(v))) {
+                        refuse("'" + v + "' in column " + rows[0].cells[c] + " is not a number");
+                        bad = true;
+                        break;
+                    }
+                    if (cols[c].kind == kMp) r.mps.push_back({cols[c].n, *x});
+                    if (cols[c].kind == kRatio) mon[cols[c].n].ratio = x;
+                    if (cols[c].kind == kPhase) mon[cols[c].n].phase = x;
+                    if (cols[c].kind == kCurrent) r.common_point_a = x;
+                    break;
+            }
+        }
+        if (bad) continue;
+        for (auto& [n, w] : mon) {
+            w.tower = n;
+            r.towers.push_back(w);
+        }
+        out.push_back({"line " + std::to_string(row.line), std::move(r)});
+    }
+    return true;
+}
+
+}  // namespace darock
