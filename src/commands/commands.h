@@ -11,5 +11,6 @@ Command solve_command();
 Command station_command();
 Command log_command();
 Command trend_command();
+Command proof_command();
 
 }  // namespace darock

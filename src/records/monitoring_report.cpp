@@ -469,7 +469,7 @@ void signoff_section(std::string& o, const ReportInput& in) {
 
 void default_period(const std::string& last_set_time, const std::string& today, std::string& since,
                     std::string& until) {
-    const std::string& end = valid_time(last_set_time) ? last_set_time : today;
+    const std::string& end = valid_time(last_set_time, true) ? last_set_time : today;
     double day = std::floor(time_days(end));
     until = day_date(day);
     since = day_date(day - 30.0);

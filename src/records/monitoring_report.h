@@ -32,7 +32,8 @@ struct ReportInput {
 
 std::string monitoring_report_html(const ReportInput& in);
 
-// The default period: the 31 days up to and including the day of the last set (or of
+// The default period: the 31 days up to and including the day of the last set, a time or a
+// date (or of
 // `today` when there is none); "YYYY-MM-DD" each.
 void default_period(const std::string& last_set_time, const std::string& today, std::string& since,
                     std::string& until);

@@ -130,6 +130,9 @@ TEST(MonitoringReport, DefaultPeriodIsTheLast31DaysToTheLastSet) {
     default_period("2026-12-10T08:00", "2027-02-01T00:00", since, until);
     EXPECT_EQ(since, "2026-11-10");
     EXPECT_EQ(until, "2026-12-10");
+    default_period("2026-11-30", "2027-02-01T00:00", since, until);
+    EXPECT_EQ(since, "2026-10-31");
+    EXPECT_EQ(until, "2026-11-30");
     default_period("", "2027-03-01T10:00", since, until);
     EXPECT_EQ(since, "2027-01-30");
     EXPECT_EQ(until, "2027-03-01");
