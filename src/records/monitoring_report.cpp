@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -9,10 +10,10 @@
 #include "insight/pattern.h"
 #include "pattern/station_licence.h"
 #include "proof/partial_proof.h"
-#include "station/proof_pattern.h"
 #include "records/html_text.h"
 #include "records/rules_actions.h"
 #include "records/trend_chart.h"
+#include "station/proof_pattern.h"
 #include "station/station_pattern.h"
 #include "station/trend.h"
 #include "station/verdict.h"
@@ -164,7 +165,8 @@ void station_section(std::string& o, const ReportInput& in) {
     fact("Location", st.location.empty() ? "-" : esc(st.location));
     fact("Patterns", esc(pattern_names(in)));
     fact("Period", esc(period_text(in)));
-    fact("Station file", esc(in.file));
+    // The file's own name: the folder it sits in on the engineer's machine is no record.
+    fact("Station file", esc(std::filesystem::path(in.file).filename().string()));
     fact("Field meter accuracy", "&#177;" + num(st.meter_accuracy_pct, 1) + " %");
     fact("Antenna monitor accuracy", "not recorded in the station file");
     if (!st.notes.empty()) fact("Notes", esc(st.notes));
@@ -239,7 +241,7 @@ void sets_section(std::string& o, const ReportInput& in) {
     o += "<table class=\"sets\"><thead><tr><th style=\"width:19%\">Time</th>";
     if (several) o += "<th style=\"width:9%\">Pattern</th>";
     o += "<th style=\"width:18%\">Verdict</th><th style=\"width:14%\">Highest MP (% of "
-         "limit)</th><th style=\"width:16%\">Tower furthest out</th><th "
+         "limit)</th><th style=\"width:18%\">Tower furthest out</th><th "
          "style=\"width:12%\">Solver</th><th>Note</th></tr></thead>\n<tbody>\n";
     for (const Row& x : rows) {
         SetSummary s = summarize(*x.r, *x.p);
@@ -429,9 +431,11 @@ void proof_section(std::string& o, const ReportInput& in) {
         for (const ProofRefusal& r : res.refusals)
             o += "<p class=\"mark\">Not a partial proof as measured: " + esc(refusal_text(r)) +
                  "</p>\n";
-        o += "<table><thead><tr><th class=\"num\">Radial</th><th class=\"num\">Points</th><th "
-             "class=\"num\">Arithmetic average</th><th class=\"num\">Logarithmic average</th>"
-             "<th class=\"num\">Inverse field mV/m</th><th class=\"num\">" +
+        o += "<table class=\"proof\"><thead><tr><th class=\"num\" style=\"width:14%\">Radial</th>"
+             "<th class=\"num\" style=\"width:9%\">Points</th><th class=\"num\" "
+             "style=\"width:13%\">Arithmetic average</th><th class=\"num\" "
+             "style=\"width:15%\">Logarithmic average</th><th class=\"num\" "
+             "style=\"width:13%\">Inverse field mV/m</th><th class=\"num\" style=\"width:13%\">" +
              esc(pat.name == "augmented" ? "Augmented" : "Standard") +
              " mV/m</th><th>Result</th></tr></thead>\n<tbody>\n";
         for (const RadialResult& r : res.radials) {

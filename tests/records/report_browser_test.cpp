@@ -183,18 +183,50 @@ TEST_F(ReportBrowser, PrintsWholeOnLetterAndA4) {
                       true)
                 << s;
     }
-    // Page 1 as the README shows it.
+}
+
+// The example station the build makes, as the README shows it: its report of the last 31
+// days printed whole, page 1 kept as a PNG beside the test binary.
+TEST_F(ReportBrowser, TheExampleStationsReport) {
+    std::filesystem::path build = std::filesystem::path(DAROCK_BINARY).parent_path();
+    std::string example = (build / "KDAR-example.darock").string();
+    ASSERT_TRUE(std::filesystem::exists(example));
+    std::string html = dir / "example.html";
+    testing::ProgramRun r =
+        run_program({DAROCK_BINARY, "report", example, "--format", "html", "-o", html});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(testing::html5_errors(html), "");
+    std::string why;
+    std::vector<std::string> pages = print_pages(dir, "example", testing::slurp(html), why);
+    ASSERT_FALSE(pages.empty()) << why;
+    EXPECT_NE(page_of(pages, "KDAR \xC2\xB7 DAY \xC2\xB7 2026-11-30 to 2026-12-30"), -1);
+    // Its 30 sets, each time beside its verdict; the partial proof of 2026-12-20.
+    int sets_page = page_of(pages, "Reading sets of the period");
+    for (int d = 1; d <= 30; ++d) {
+        char t[32];
+        std::snprintf(t, sizeof t, "2026-12-%02dT08:00", d);
+        bool found = false;
+        for (size_t i = static_cast<size_t>(sets_page); i < pages.size() && !found; ++i) {
+            std::stringstream ss(pages[i]);
+            for (std::string line; std::getline(ss, line) && !found;)
+                found = line.find(t) != std::string::npos &&
+                        (line.find("In tolerance") != std::string::npos ||
+                         line.find("OUT OF TOLERANCE") != std::string::npos ||
+                         line.find("AT VARIANCE") != std::string::npos);
+        }
+        EXPECT_TRUE(found) << t;
+    }
+    EXPECT_NE(page_of(pages, "Measured 2026-12-20T10:00"), -1);
+    EXPECT_NE(page_of(pages, "Reviewed by"), -1);
     std::string png = dir / "page1";
     ASSERT_EQ(run_program({"pdftoppm", "-png", "-r", "70", "-f", "1", "-l", "1", "-singlefile",
-                           dir / "letter.pdf", png})
+                           dir / "example.pdf", png})
                   .status,
               0);
     std::string bytes = testing::slurp(png + ".png");
     ASSERT_GT(bytes.size(), 10000u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
-    std::filesystem::path keep =
-        std::filesystem::path(DAROCK_BINARY).parent_path() / "report-page1.png";
-    std::filesystem::copy_file(png + ".png", keep,
+    std::filesystem::copy_file(png + ".png", build / "report-page1.png",
                                std::filesystem::copy_options::overwrite_existing);
 }
 
