@@ -262,8 +262,8 @@ int run_report_html(const Args& a, std::FILE* out, std::FILE* err) {
 
 Command proof_command() {
     const char* status =
-        "Exit status: 0 on success, 1 when a file is refused, the rule refuses the session\n"
-        "or the file cannot be written, 2 for a usage error.";
+        "Exit status: 0 on success, 1 when a file is refused, the rule refuses the\n"
+        "session or the file cannot be written, 2 for a usage error.";
     auto method = [](const std::string& s) {
         return s == "1" || s == "2" ? std::string() : std::string("is 1 or 2");
     };
