@@ -100,31 +100,52 @@ struct SetSummary {
     std::string solver = "-";
 };
 
+// A stored set's JSON read without trusting it: a key missing, or of another type than
+// written, reads as null, "" or 0, never as an exception.
+json field(const json& o, const char* k) {
+    if (!o.is_object()) return nullptr;
+    auto it = o.find(k);
+    return it == o.end() ? json(nullptr) : *it;
+}
+std::string text_field(const json& o, const char* k) {
+    json v = field(o, k);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+int int_field(const json& o, const char* k) {
+    json v = field(o, k);
+    return v.is_number_integer() ? v.get<int>() : 0;
+}
+json list_field(const json& o, const char* k) {
+    json v = field(o, k);
+    return v.is_array() ? v : json::array();
+}
+
 SetSummary summarize(const ReadingSet& r, const Pattern& p) {
     SetSummary s;
     json v = json::parse(r.verdict_json, nullptr, false);
     if (v.is_object()) {
         double best = -1;
-        for (const auto& m : v.value("mps", json::array()))
-            if (m.contains("pct_of_limit") && m["pct_of_limit"].is_number() &&
-                m["pct_of_limit"].get<double>() > best) {
-                best = m["pct_of_limit"].get<double>();
-                s.worst_mp = strprintf("MP %d: %.1f %%", m.value("mp", 0), best) +
-                             (m.value("verdict", "") == "over" ? " (over)" : "");
+        for (const json& m : list_field(v, "mps")) {
+            json pct = field(m, "pct_of_limit");
+            if (pct.is_number() && pct.get<double>() > best) {
+                best = pct.get<double>();
+                s.worst_mp = strprintf("MP %d: %.1f %%", int_field(m, "mp"), best) +
+                             (text_field(m, "verdict") == "over" ? " (over)" : "");
             }
+        }
         double worst = -1;
-        for (const auto& w : v.value("towers", json::array())) {
-            int n = w.value("tower", 0);
-            if (w.contains("ratio_dev_pct") && w["ratio_dev_pct"].is_number()) {
-                double d = w["ratio_dev_pct"].get<double>();
+        for (const json& w : list_field(v, "towers")) {
+            int n = int_field(w, "tower");
+            if (json rd = field(w, "ratio_dev_pct"); rd.is_number()) {
+                double d = rd.get<double>();
                 double rel = std::fabs(d) / std::max(p.tol.ratio_pct, 1e-9);
                 if (rel > worst) {
                     worst = rel;
                     s.worst_tower = strprintf("Tower %d ratio %+.1f %%", n, d);
                 }
             }
-            if (w.contains("phase_dev_deg") && w["phase_dev_deg"].is_number()) {
-                double d = w["phase_dev_deg"].get<double>();
+            if (json pd = field(w, "phase_dev_deg"); pd.is_number()) {
+                double d = pd.get<double>();
                 double rel = std::fabs(d) / std::max(p.tol.phase_deg, 1e-9);
                 if (rel > worst) {
                     worst = rel;
@@ -135,8 +156,8 @@ SetSummary summarize(const ReadingSet& r, const Pattern& p) {
     }
     if (!r.solve_json.empty()) {
         json sv = json::parse(r.solve_json, nullptr, false);
-        if (sv.is_object() && sv.contains("verdict") && sv["verdict"].is_string()) {
-            s.solver = sv["verdict"].get<std::string>();
+        if (std::string w = text_field(sv, "verdict"); !w.empty()) {
+            s.solver = w;
             std::replace(s.solver.begin(), s.solver.end(), '_', ' ');
         }
     }
@@ -270,18 +291,18 @@ void latest_section(std::string& o, const ReportInput& in) {
         auto n = [](const json& x, int d) {
             return x.is_number() ? num(x.get<double>(), d) : std::string("-");
         };
-        if (v.is_object() && !v.value("mps", json::array()).empty()) {
+        if (!list_field(v, "mps").empty()) {
             o += "<table><thead><tr><th>MP</th><th class=\"num\">Field mV/m</th><th "
                  "class=\"num\">Limit mV/m</th><th class=\"num\">% of limit</th><th "
                  "class=\"num\">Field / reference</th><th>Verdict</th></tr></thead>\n<tbody>\n";
-            for (const auto& m : v["mps"]) {
-                std::string mv = m.value("verdict", "");
+            for (const json& m : list_field(v, "mps")) {
+                std::string mv = text_field(m, "verdict");
                 o += std::string("<tr") + (mv == "over" ? " class=\"out\"" : "") + "><td>" +
-                     std::to_string(m.value("mp", 0)) + "</td><td class=\"num\">" +
-                     n(m["field_mv_m"], 2) + "</td><td class=\"num\">" + n(m["limit_mv_m"], 2) +
-                     "</td><td class=\"num\">" + n(m["pct_of_limit"], 1) +
-                     "</td><td class=\"num\">" + n(m["ratio_to_reference"], 3) +
-                     "</td><td class=\"verdict\">" +
+                     std::to_string(int_field(m, "mp")) + "</td><td class=\"num\">" +
+                     n(field(m, "field_mv_m"), 2) + "</td><td class=\"num\">" +
+                     n(field(m, "limit_mv_m"), 2) + "</td><td class=\"num\">" +
+                     n(field(m, "pct_of_limit"), 1) + "</td><td class=\"num\">" +
+                     n(field(m, "ratio_to_reference"), 3) + "</td><td class=\"verdict\">" +
                      esc(mv == "over" ? "OVER LIMIT"
                          : mv == "ok" ? "within limit"
                                       : "no limit") +
@@ -289,12 +310,12 @@ void latest_section(std::string& o, const ReportInput& in) {
             }
             o += "</tbody></table>\n";
         }
-        if (v.is_object() && !v.value("towers", json::array()).empty()) {
+        if (!list_field(v, "towers").empty()) {
             o += "<table><thead><tr><th>Tower</th><th class=\"num\">Ratio</th><th "
                  "class=\"num\">Deviation %</th><th class=\"num\">Phase</th><th "
                  "class=\"num\">Deviation</th><th>Verdict</th></tr></thead>\n<tbody>\n";
-            for (const auto& w : v["towers"]) {
-                std::string tv = w.value("verdict", "");
+            for (const json& w : list_field(v, "towers")) {
+                std::string tv = text_field(w, "verdict");
                 std::string cls = tv == "out"        ? " class=\"out\""
                                   : tv == "variance" ? " class=\"variance\""
                                                      : "";
@@ -306,19 +327,19 @@ void latest_section(std::string& o, const ReportInput& in) {
                     return x.is_number() ? strprintf("%+.*f", d, x.get<double>())
                                          : std::string("-");
                 };
-                o += "<tr" + cls + "><td>" + std::to_string(w.value("tower", 0)) +
-                     "</td><td class=\"num\">" + n(w["ratio"], 3) + "</td><td class=\"num\">" +
-                     signed_num(w["ratio_dev_pct"], 1) + "</td><td class=\"num\">" +
-                     n(w["phase_deg"], 1) + "</td><td class=\"num\">" +
-                     signed_num(w["phase_dev_deg"], 1) + "</td><td class=\"verdict\">" + words +
-                     "</td></tr>\n";
+                o += "<tr" + cls + "><td>" + std::to_string(int_field(w, "tower")) +
+                     "</td><td class=\"num\">" + n(field(w, "ratio"), 3) +
+                     "</td><td class=\"num\">" + signed_num(field(w, "ratio_dev_pct"), 1) +
+                     "</td><td class=\"num\">" + n(field(w, "phase_deg"), 1) +
+                     "</td><td class=\"num\">" + signed_num(field(w, "phase_dev_deg"), 1) +
+                     "</td><td class=\"verdict\">" + words + "</td></tr>\n";
             }
             o += "</tbody></table>\n";
         }
         if (!r.solve_json.empty()) {
             json sv = json::parse(r.solve_json, nullptr, false);
-            if (sv.is_object() && sv.contains("text") && sv["text"].is_string())
-                o += "<p>Solver: " + esc(sv["text"].get<std::string>()) + "</p>\n";
+            if (std::string t = text_field(sv, "text"); !t.empty())
+                o += "<p>Solver: " + esc(t) + "</p>\n";
         }
     }
     if (!any) o += "<p class=\"none\">No reading sets in the period.</p>\n";

@@ -14,13 +14,21 @@ std::vector<RuleAction> rule_actions(const ReadingSet& r) {
     auto by = [&](double days) { return minute_text(t + days); };
     nlohmann::json v = nlohmann::json::parse(r.verdict_json, nullptr, false);
     bool mp_over = false, tower_out = false;
-    if (v.is_object()) {
-        for (const auto& m : v.value("mps", nlohmann::json::array()))
-            mp_over = mp_over || m.value("verdict", "") == "over";
-        for (const auto& w : v.value("towers", nlohmann::json::array())) {
-            std::string tv = w.value("verdict", "");
-            tower_out = tower_out || tv == "out" || tv == "variance";
-        }
+    // Read without trusting the stored text: anything not as written counts for nothing.
+    auto verdict_of = [](const nlohmann::json& x) {
+        if (!x.is_object()) return std::string();
+        auto it = x.find("verdict");
+        return it != x.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    auto list = [&](const char* k) {
+        if (!v.is_object()) return nlohmann::json::array();
+        auto it = v.find(k);
+        return it != v.end() && it->is_array() ? *it : nlohmann::json::array();
+    };
+    for (const nlohmann::json& m : list("mps")) mp_over = mp_over || verdict_of(m) == "over";
+    for (const nlohmann::json& w : list("towers")) {
+        std::string tv = verdict_of(w);
+        tower_out = tower_out || tv == "out" || tv == "variance";
     }
     if (r.verdict == "at_variance") {
         a.push_back({"73.62(b)",

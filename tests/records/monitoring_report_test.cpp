@@ -125,6 +125,26 @@ TEST(MonitoringReport, EmptyPeriodTwoPatternsAndNoLimits) {
     EXPECT_EQ(count(h, "no limit</td><td>"), 3u);
 }
 
+TEST(MonitoringReport, DamagedStoredVerdictsReadAsNothing) {
+    // The station file is outside input: a set's stored JSON of the wrong shape or types.
+    ReportInput in = report_input();
+    std::vector<ReadingSet>& sets = in.patterns[0].sets;
+    sets[7].verdict_json = R"({"mps": [{"mp": "one", "verdict": 5, "pct_of_limit": "high"}, 7],
+                              "towers": {"tower": 2}})";
+    sets[7].solve_json = R"({"verdict": ["x"], "text": 3})";
+    sets[8].verdict_json = "not json";
+    sets[9].verdict_json = R"([1, 2, 3])";
+    sets[9].solve_json = "{";
+    std::string h = monitoring_report_html(in);
+    EXPECT_EQ(parse_errors(h), "");
+    // Still listed with their stored verdicts; the rules' steps of the damaged variance set.
+    EXPECT_NE(h.find("<td class=\"time\">2026-12-08T08:00</td><td class=\"verdict\">AT "
+                     "VARIANCE</td><td>-</td><td>-</td><td>-</td>"),
+              std::string::npos);
+    EXPECT_NE(h.find("<td class=\"time\">2026-12-08T08:03</td>"), std::string::npos);
+    EXPECT_NE(h.find("Pattern DAY: 2026-12-10T08:00"), std::string::npos);
+}
+
 TEST(MonitoringReport, DefaultPeriodIsTheLast31DaysToTheLastSet) {
     std::string since, until;
     default_period("2026-12-10T08:00", "2027-02-01T00:00", since, until);
