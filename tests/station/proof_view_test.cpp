@@ -115,5 +115,65 @@ TEST(ProofView, RefusedSessionShowsTheRuleAndIsNotStored) {
               "2026-12-21T10:00|1|arithmetic\n");
 }
 
+TEST(ProofView, EachRefusalOfTheRuleOnTheScreen) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    {
+        StationDb::Status st;
+        std::string why;
+        auto db = StationDb::open(f, st, why);
+        Pattern p;
+        ASSERT_TRUE(db->load_pattern("DAY", p));
+        FullProof fp;
+        ASSERT_TRUE(import_full_proof(*db, p, full_csv(), "full.csv", "2025-06-01T09:00", fp, why));
+    }
+    auto without = [](const std::string& csv, const std::string& prefix) {
+        std::string out;
+        size_t at = 0;
+        while (at < csv.size()) {
+            size_t nl = csv.find('\n', at);
+            std::string line = csv.substr(at, nl - at + 1);
+            if (line.rfind(prefix, 0) != 0) out += line;
+            at = nl + 1;
+        }
+        return out;
+    };
+    std::string whole = partial_csv(1.0, 0);
+    struct Case {
+        std::string csv, words;
+    } cases[] = {
+        {partial_csv(1.0, 2), "73.154(a): radial 350.0 deg: 6 points, at least 8 needed"},
+        {whole + "5,2.5,40,\n",
+         "73.154(a): radial 5.0 deg, the point at 2.50 km: 2.50 km, outside"},
+        {without(whole, "5,6,"), "73.154(a): radial 5.0 deg: its monitoring point (MP 1, point P4"},
+        {without(whole, "225,"), "73.154(a): radial 225.0 deg has MP 2 and was not measured"},
+        {without(whole, "290,"), "73.154(b): 3 radials with a monitoring point, fewer than 4: the"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::string csv = dir / ("p" + std::to_string(++n) + ".csv");
+        testing::spit(csv, c.csv);
+        ProofHarness h;
+        h.empty_screen();
+        ASSERT_TRUE(h.run_routine([&](App& a) { h.session = open_station(a, f); }));
+        std::string all, legend;
+        h.be.type("a");
+        h.be.type(csv + "\r");
+        h.be.type("1\r");
+        h.be.type("a\r");
+        h.be.type("2026-12-20T10:00\r");
+        h.be.then([&] {
+            for (int y = 1; y <= 24; ++y) all += h.row(y) + "\n";
+            legend = h.row(25);
+        });
+        h.be.type(" \x1b");
+        ASSERT_TRUE(h.run_routine(proof_view));
+        EXPECT_NE(all.find(c.words), std::string::npos) << all;
+        EXPECT_EQ(legend.substr(0, 19), "NOT A PARTIAL PROOF");
+    }
+    EXPECT_EQ(sqlite3_tool(f, "SELECT count(*) FROM partial_proof;"), "0\n");
+}
+
 }  // namespace
 }  // namespace darock
