@@ -1,5 +1,6 @@
 #include "station/proof_record.h"
 
+#include "console/console.h"
 #include "proof/proof_csv.h"
 #include "station/proof_pattern.h"
 #include "station/verdict.h"
@@ -22,6 +23,21 @@ bool import_full_proof(StationDb& db, const Pattern& p, const std::string& csv,
                 return false;
             }
         }
+    // A radial on a licensed monitoring point's bearing must say which point it is, or the
+    // partial proofs could not be held to measure it.
+    for (const StationMp& m : p.mps) {
+        const FullProofRadial* r = find_radial(fp, m.bearing);
+        if (r == nullptr) continue;
+        bool marked = false;
+        for (const FullProofPoint& q : r->points) marked = marked || (q.mp && *q.mp == m.n);
+        if (!marked) {
+            why = strprintf(
+                "the radial at %.1f deg is MP %d's bearing, but no point on it has "
+                "mp %d",
+                r->bearing_deg, m.n, m.n);
+            return false;
+        }
+    }
     fp.pattern = p.name;
     fp.source = source;
     if (!db.store_full_proof(fp, now)) {

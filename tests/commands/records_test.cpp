@@ -123,6 +123,15 @@ TEST_F(Proofs, RefusalsNameTheRuleAndStoreNothing) {
     testing::CliRun r = run_cli({"proof", "import", f, "--full", dir / "bad.csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("MP 7 is not a monitoring point of pattern DAY"), std::string::npos);
+    // A radial on a licensed MP's bearing (MP 2, 225 deg) without its point marked.
+    std::string unmarked = full_csv();
+    unmarked.replace(unmarked.find(",,2,P4,"), 7, ",,,P4,");
+    testing::spit(dir / "unmarked.csv", unmarked);
+    r = run_cli({"proof", "import", f, "--full", dir / "unmarked.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the radial at 225.0 deg is MP 2's bearing, but no point on it has mp 2"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(ReportHtml, PeriodOutputAndRefusals) {
