@@ -319,8 +319,12 @@ def lower_bound(before, after, cursor_before, cursor_after, bell):
 
 
 class TmuxRun:
+    runs = 0
+
     def __init__(self, argv, cwd, log):
-        self.sock = "darock-bench-%d" % os.getpid()
+        # A server of its own each time: the last one may still be ending.
+        TmuxRun.runs += 1
+        self.sock = "darock-bench-%d-%d" % (os.getpid(), TmuxRun.runs)
         self.t(["-f", "/dev/null", "new-session", "-d", "-x", str(COLS), "-y", str(ROWS),
                 "-c", cwd, "env", "TERM=" + TERM] + argv)
         self.log = log
@@ -459,7 +463,7 @@ def main():
         finally:
             p.kill()
         rows.append(("Key to screen, one increment step", "%.0f us" % (t_dar_key * 1e6),
-                     "%.0f us (key echo)" % (t_echo * 1e6), t_dar_key / t_echo, 2.0))
+                     "%.0f us (key echo)" % (t_echo * 1e6), t_dar_key / t_echo, 1.7))
         rows.append(("CPU while idle %d s at the main prompt" % idle_s,
                      "%d ticks" % idle_ticks, "0 ticks", None, 0))
 

@@ -236,6 +236,11 @@ int usage_error(std::FILE* err, const std::string& command, const std::string& w
 
 std::optional<int> run_command_line(int argc, char** argv, std::FILE* out, std::FILE* err,
                                     std::string& screen_file) {
+    // The screen alone: no parser is built, so the start-up touches none of its pages.
+    if (argc <= 1) {
+        screen_file.clear();
+        return std::nullopt;
+    }
     Parser p;
     try {
         p.app.parse(argc, argv);

@@ -11,11 +11,15 @@ namespace darock {
 namespace {
 
 std::string vformat(const char* fmt, va_list ap) {
+    // Most texts are a line or less: one pass into a buffer on the stack, and a second
+    // into the string only for a longer one.
+    char buf[256];
     va_list copy;
     va_copy(copy, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, copy);
     va_end(copy);
     if (n <= 0) return {};
+    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
     std::string s(static_cast<size_t>(n) + 1, '\0');
     std::vsnprintf(s.data(), s.size(), fmt, ap);
     s.resize(static_cast<size_t>(n));

@@ -124,9 +124,13 @@ struct TerminalBackend::Impl : TermEventSource {
     bool force_redraw = true;
     Screen shown;  // what the terminal shows now
     bool shown_valid = false;
-    Screen model;  // the last model handed to present
+    int cursor_x = 0, cursor_y = 0;  // where the last refresh left the cursor (1-based)
+    Screen model;                    // the last model handed to present
     std::deque<uint8_t> queue;
+    // Colour pairs made so far, by foreground and background (0 to 7); bright_pairs
+    // has the background 8 to 15 of the same index plus 8.
     short pairs[16][8] = {};
+    short bright_pairs[16][8] = {};
     short next_pair = 1;
     std::array<char32_t, 256> glyphs{};  // what each byte is drawn as in this locale
     std::optional<KeyDecoder> decoder;
@@ -138,6 +142,8 @@ struct TerminalBackend::Impl : TermEventSource {
     bool take_key(bool block);
     void redraw_if_resumed();
     attr_t curses_attr(uint8_t attr, short* pair);
+    // The pair of these colours in `table`, made on first use; 0 when none is left.
+    short pair_for(short (&table)[16][8], int fg, int bg);
     void draw(const Screen& s);
     void check_size();
 };
@@ -168,6 +174,9 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {
         impl_->colours = COLORS >= 16 ? 16 : 8;
     }
     impl_->can_blink = !cap("blink").empty();
+    // Every refresh is drawn whole: curses would otherwise look for typed-ahead keys
+    // twice a refresh and leave the rest of the update for later when one is there.
+    typeahead(-1);
 
     // Until the screen has once been left and entered again, ncurses flushes its output
     // after every cursor jump, so one refresh became a write per changed run. Doing that
@@ -219,6 +228,15 @@ void TerminalBackend::Impl::check_size() {
     too_small = small;
 }
 
+short TerminalBackend::Impl::pair_for(short (&table)[16][8], int fg, int bg) {
+    short& p = table[fg & 15][bg & 7];
+    if (p == 0 && next_pair < COLOR_PAIRS) {
+        p = next_pair++;
+        init_pair(p, static_cast<short>(fg), static_cast<short>(bg));
+    }
+    return p;
+}
+
 attr_t TerminalBackend::Impl::curses_attr(uint8_t attr, short* pair) {
     TermLook look = term_look(attr, colours, can_blink);
     attr_t a = A_NORMAL;
@@ -230,27 +248,17 @@ attr_t TerminalBackend::Impl::curses_attr(uint8_t attr, short* pair) {
     // Light grey on black is curses' own pair 0. Ending an update on pair 0 spares the
     // reset to it that ncurses sends after every refresh left on another pair.
     if (colours > 0 && !(look.fg == COLOR_WHITE && look.bg == COLOR_BLACK)) {
-        short& p = pairs[look.fg & 15][look.bg & 7];
-        if (p == 0 && next_pair < COLOR_PAIRS) {
-            p = next_pair++;
-            init_pair(p, static_cast<short>(look.fg), static_cast<short>(look.bg & 7));
-        }
-        // With 16 colours the blink-as-bright-background needs bg 8 to 15.
-        if (look.bg >= 8 && p != 0) {
-            static short bright_pairs[16][8] = {};
-            short& bp = bright_pairs[look.fg & 15][look.bg & 7];
-            if (bp == 0 && next_pair < COLOR_PAIRS) {
-                bp = next_pair++;
-                init_pair(bp, static_cast<short>(look.fg), static_cast<short>(look.bg));
-            }
-            if (bp != 0) p = bp;
-        }
-        *pair = p;
+        // With 16 colours a blink shown as a bright background needs bg 8 to 15: those
+        // pairs have a table of their own, and a terminal out of pairs shows the normal
+        // background instead.
+        if (look.bg >= 8) *pair = pair_for(bright_pairs, look.fg, look.bg);
+        if (*pair == 0) *pair = pair_for(pairs, look.fg, look.bg & 7);
     }
     return a;
 }
 
 void TerminalBackend::Impl::draw(const Screen& s) {
+    bool changed = force_redraw;
     if (force_redraw) {
         clearok(curscr, TRUE);
         shown_valid = false;
@@ -267,10 +275,15 @@ void TerminalBackend::Impl::draw(const Screen& s) {
             setcchar(&cc, wc, a, pair, nullptr);
             mvadd_wch(y - 1, x - 1, &cc);
             shown.at(x, y) = c;
+            changed = true;
         }
     }
     shown_valid = true;
-    move(s.wherey() - 1, s.wherex() - 1);
+    // The same screen with the cursor where it was: the terminal has nothing to learn.
+    if (!changed && s.wherex() == cursor_x && s.wherey() == cursor_y) return;
+    cursor_x = s.wherex();
+    cursor_y = s.wherey();
+    move(cursor_y - 1, cursor_x - 1);
     TerminalWriteGuard guard;
     refresh();
 }
@@ -300,6 +313,8 @@ std::optional<TermEvent> TerminalBackend::Impl::next(bool block) {
         }
         if (c == KEY_RESIZE) {
             check_size();
+            // Curses has redrawn its screens for the new size: all of it goes out again.
+            force_redraw = true;
             if (!too_small) draw(model);
             continue;
         }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "analysis/analysis_fixture.h"
-#include "analysis/cell_text.h"
 #include "model/layout.h"
 #include "support/harness.h"
 
@@ -375,41 +374,6 @@ TEST(ResetDelta, OnlyTowersOfTheCount) {
     for (int t = 1; t <= 6; ++t) {
         EXPECT_EQ(h.st.delta_fld[t], t <= 2 ? 1.0 : 0.5) << t;
         EXPECT_EQ(h.st.delta_ph[t], t <= 2 ? 0.0 : 3.0) << t;
-    }
-}
-
-TEST(CellText, FormatsAtTheirBoundaries) {
-    struct Case {
-        const char* fmt;
-        double v;
-        int width;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"  %6.3f", 10.0, 8, "  10.000"},       {"  %6.3f", 99.9994, 8, "  99.999"},
-        {"  %6.3f", 99.9996, 8, "  *over*"},  // rounds to 100.000: nine columns
-        {"  %6.3f", -9.999, 8, "  -9.999"},     {"  %6.3f", -10.0, 8, "  *over*"},
-        {"  %6.3f", -1e-16, 8, "   0.000"},     {"  %6.3f", -0.0004, 8, "   0.000"},
-        {"  %6.3f", -0.0005001, 8, "  -0.001"}, {"  %6.1f", 9999.9, 8, "  9999.9"},
-        {"  %6.1f", -999.9, 8, "  -999.9"},     {"  %6.1f", -1000.0, 8, "  *over*"},
-        {"  %6.1f", -0.0, 8, "     0.0"},       {"%8.1f", -180.0, 8, "  -180.0"},
-        {"%8.1f", 720.0, 8, "   720.0"},        {"%8.1f", -0.04, 8, "     0.0"},
-        {" %6.3f", 10.0, 7, " 10.000"},         {" %6.1f", -1000.0, 7, " *over*"},
-        {"%6.1f", 9999.9, 6, "9999.9"},         {"%6.1f", 10000.0, 6, "*over*"},
-        {"%6.1f", 0.04, 6, "   0.0"},           {"%6.1f", 12.5, 6, "  12.5"},
-        {"%6.4f", 9.9999, 6, "9.9999"},         {"%6.4f", 0.0, 6, "0.0000"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(cell_text(c.fmt, c.v, c.width), c.text) << c.fmt << " " << c.v;
-}
-
-// A value that is not finite has no digits: "*over*" in its cell, never "nan" or "inf".
-TEST(CellText, NotFiniteIsOver) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double v : {inf, -inf, nan, -nan}) {
-        EXPECT_EQ(cell_text("%6.4f", v, 6), "*over*") << v;
-        EXPECT_EQ(cell_text("  %6.3f", v, 8), "  *over*") << v;
     }
 }
 

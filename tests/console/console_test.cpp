@@ -192,5 +192,18 @@ TEST_F(ConsoleTest, ViewKeyLoopEndsOnlyOnItsClosers) {
     EXPECT_EQ(be.bells(), 3);
 }
 
+// Texts of every length around the first pass's buffer (255 characters and its end) come
+// out whole, and a longer one's second pass reads the same arguments again.
+TEST(Strprintf, TextsOfAnyLength) {
+    EXPECT_EQ(strprintf("%s", ""), "");
+    EXPECT_EQ(strprintf("%d/%.2f/%s", 42, 2.5, "x"), "42/2.50/x");
+    for (size_t n : {1u, 249u, 250u, 251u, 252u, 511u, 4000u}) {
+        const std::string body(n, 'a');
+        const std::string s = strprintf("%s%d|%s", body.c_str(), 7, "end");
+        EXPECT_EQ(s, body + "7|end") << n;
+        EXPECT_EQ(s.size(), n + 5) << n;
+    }
+}
+
 }  // namespace
 }  // namespace darock

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -405,6 +407,85 @@ TEST_P(EndingSignalE2E, EndsDarockByTheSignalItself) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalE2E,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Each step of increment mode rings the terminal's bell once, when the step is done, and the
+// changed cells go out as well: what the program wrote to the terminal, as tmux saw it.
+TEST(TerminalE2E, IncrementStepRingsTheBellOnce) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    write_site(dir);
+    Tmux t(80, 25, {DAROCK_BINARY, "site.dat"}, dir.path.string(),
+           {"TERM=xterm-256color", "LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(t.wait_row(25, kMain));
+    t.type("i");
+    ASSERT_TRUE(t.wait_row(25, kIncr));
+    t.type("f");
+    stable_screen(t);
+    const std::string log = dir / "pane.bytes";
+    run_command(t.tmux_args({"pipe-pane", "-o", "cat >> '" + log + "'"}));
+    const char* shows[] = {"   1.010", "   1.020"};
+    for (const char* value : shows) {
+        const size_t before = slurp(log).size();
+        send_bytes(t, {0x1b, '[', 'A'});
+        ASSERT_TRUE(wait_cell(t, 7, tower_col(1), value)) << value;
+        stable_screen(t);
+        const std::string sent = slurp(log).substr(before);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1) << value;
+        EXPECT_GT(sent.size(), 1u) << value;  // the changed cells went out too
+    }
+}
+
+// A terminal of 256 colours without blink shows a blinking cell with a bright background
+// and underlined. The cells with the same colours that do not blink keep their normal
+// background, before and after the blinking one was drawn.
+TEST(TerminalE2E, BlinkAsBrightBackgroundStaysOnTheBlinkingCells) {
+    REQUIRE_TMUX();
+    TempDir dir;
+    write_site(dir);
+    testing::spit(
+        dir / "noblink.src",
+        "darock-noblink|xterm with 256 colours and no blink,\n\tblink@, use=xterm-256color,\n");
+    ASSERT_EQ(run_command({"tic", "-x", "-o", dir / "terminfo", dir / "noblink.src"}).status, 0);
+    Tmux t(80, 25, {DAROCK_BINARY, "site.dat"}, dir.path.string(),
+           {"TERMINFO=" + dir / "terminfo", "TERM=darock-noblink", "LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(t.wait_row(25, kMain));
+    // Looks of the rows: "{fg/bg flags}" before each run of cells that look alike, once
+    // `ready` holds for them (at most 10 s).
+    auto looks = [&](auto ready) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 500; ++i) {
+            rows.clear();
+            std::istringstream in(t.capture_looks());
+            for (std::string row; std::getline(in, row);) rows.push_back(row);
+            rows.resize(25);
+            if (ready(rows)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return rows;
+    };
+    auto has = [](const std::string& row, const std::string& text) {
+        return row.find(text) != std::string::npos;
+    };
+    const std::string field1 = "  1.000 ", phase1 = "    0.0 ";
+    auto start = looks([&](const auto& r) { return has(r[6], field1); });
+    EXPECT_TRUE(has(start[6], "{0/7}" + field1)) << start[6];
+
+    t.type("i");  // tower 1's field and phase blink
+    ASSERT_TRUE(t.wait_row(25, kIncr));
+    looks([&](const auto& r) { return has(r[8], "u}" + phase1); });
+    t.type("f");  // the field alone blinks
+    auto incr = looks([&](const auto& r) { return !has(r[8], "u}" + phase1); });
+    EXPECT_TRUE(has(incr[6], "{0/15u}" + field1)) << incr[6];
+    EXPECT_TRUE(has(incr[8], "{0/7}" + phase1)) << incr[8];
+    EXPECT_FALSE(has(incr[24], "/15")) << incr[24];
+
+    t.type("q");
+    ASSERT_TRUE(t.wait_row(25, kMain));
+    auto after = looks([&](const auto& r) { return !has(r[6], "u}" + field1); });
+    EXPECT_TRUE(has(after[6], "{0/7}" + field1)) << after[6];
+    for (int row = 0; row < 25; ++row)
+        EXPECT_EQ(after[row].find("/15"), std::string::npos) << row + 1 << ": " << after[row];
+}
 
 // A terminal that cannot place the cursor is refused at start, with the reason.
 TEST(TerminalE2E, DumbTerminalIsRefused) {
