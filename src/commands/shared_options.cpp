@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "console/number_text.h"
 #include "insight/solver_fit.h"
-#include "model/number_text.h"
 
 namespace darock {
 

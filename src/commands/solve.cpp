@@ -8,9 +8,9 @@
 #include "commands/report.h"
 #include "commands/shared_options.h"
 #include "console/console.h"
+#include "console/number_text.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
-#include "model/number_text.h"
 #include "source/array_source.h"
 
 namespace darock {

@@ -174,40 +174,4 @@ uint8_t wait_for_keys(Console& con, int key_x, std::string_view closers) {
     }
 }
 
-bool get_kybrd(Console& con, char* inputs, int limit, EntryChars chars) {
-    std::string typed;
-    for (;;) {
-        uint8_t ch = con.getch();
-        if (ch == kEnter) break;
-        if (ch == kEsc) return false;
-        if (ch == kBackspace) {
-            if (!typed.empty()) {
-                typed.pop_back();
-                con.puts("\b \b");
-            }
-            continue;
-        }
-        // At the limit every other key sounds the bell, the zero byte of an extended key
-        // too (its code then arrives as a key of its own and rings again).
-        if (static_cast<int>(typed.size()) == limit) {
-            con.putch_plain(7);
-            continue;
-        }
-        if (ch == kExtended) {
-            con.getch();
-            continue;
-        }
-        // Bytes 128 to 255 are the letters of code page 437 (a typed u with diaeresis
-        // arrives as 0x81); only the location takes them.
-        if (ch >= 32 && (ch < 128 || chars == EntryChars::Cp437)) {
-            con.putch_plain(ch);
-            typed += static_cast<char>(ch);
-        }
-    }
-    typed.resize(static_cast<size_t>(limit), ' ');
-    typed.copy(inputs, typed.size());
-    inputs[limit] = '\0';
-    return true;
-}
-
 }  // namespace darock

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/backend.h"
+#include "console/prompt.h"  // the questions asked on the console, for its users
 #include "console/screen.h"
 
 namespace darock {
@@ -102,16 +103,5 @@ std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2))
 // dropped, until a key of `closers` is pressed, which is returned. Any other key beeps;
 // an extended key is read whole, so its second code is not taken for a letter.
 uint8_t wait_for_keys(Console& con, int key_x, std::string_view closers);
-
-// What a line entry takes besides ASCII: the location also takes the letters of code page
-// 437 (bytes 128 to 255); numbers and file names take ASCII only.
-enum class EntryChars { Ascii, Cp437 };
-
-// The fixed-width line entry on the command line: up to `limit` printable characters with
-// echo at the cursor and Backspace; on Enter `inputs` (at least limit + 1 bytes) comes back
-// as the typed text filled with blanks to `limit`, then a zero byte, and the result is
-// true. Esc abandons the entry: false, `inputs` untouched.
-[[nodiscard]] bool get_kybrd(Console& con, char* inputs, int limit,
-                             EntryChars chars = EntryChars::Ascii);
 
 }  // namespace darock

@@ -4,10 +4,10 @@
 #include <cctype>
 
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "entry/value_edit.h"
 #include "model/app.h"
 #include "model/layout.h"
-#include "model/number_text.h"
 
 namespace darock {
 
@@ -58,17 +58,9 @@ int mp_no(App& app) {
     // Only the points entered and the next free one can be chosen.
     const int top = std::min(st.mps + 1, kMaxMps);
     // Unlike the tower number, keys typed ahead are kept here.
-    con.clr_cmd_line();
-    con.do_revers(1, kCmdRow, 21);
-    con.gotoxy(1, kCmdRow);
-    con.printf(kMpNoPrompt, top);
-    char number[40];
-    if (!get_kybrd(con, number, 10)) return 0;
+    prompt_line(con, strprintf(kMpNoPrompt, top), 21);
     long n = 0;
-    if (number[0] == ' ' || !entry_long(number, n) || n < 1 || n > top) {
-        con.beep();
-        return 0;
-    }
+    if (ask_whole(con, 1, top, n, true) != Typed::kNumber) return 0;
     if (n > st.mps) ++st.mps;
     return static_cast<int>(n);
 }

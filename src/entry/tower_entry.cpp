@@ -4,10 +4,10 @@
 #include <cctype>
 
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "entry/value_edit.h"
 #include "model/app.h"
 #include "model/layout.h"
-#include "model/number_text.h"
 
 namespace darock {
 
@@ -73,19 +73,10 @@ int tower_no(App& app) {
     ArrayState& st = app.st;
     // Only the towers entered and the next free one can be chosen.
     const int top = std::min(st.towers + 1, kMaxTowers);
-    con.clr_cmd_line();
     con.clr_kybrd();
-    con.do_revers(1, kCmdRow, 24);
-    con.gotoxy(1, kCmdRow);
-    con.printf(kTowerNoPrompt, top);
-    char number[40];
-    if (!get_kybrd(con, number, 10)) return 0;
-    if (number[0] == ' ') return 0;
+    prompt_line(con, strprintf(kTowerNoPrompt, top), 24);
     long n = 0;
-    if (!entry_long(number, n) || n < 1 || n > top) {
-        con.beep();
-        return 0;
-    }
+    if (ask_whole(con, 1, top, n, false) != Typed::kNumber) return 0;
     if (n > st.towers) ++st.towers;
     return static_cast<int>(n);
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "analysis/cell_text.h"
+#include "console/prompt.h"
 #include "model/app.h"
-#include "model/number_text.h"
 
 namespace darock {
 
@@ -23,22 +23,15 @@ bool read_value(App& app, const ValueCell& cell, int cmd_run, const char* prompt
         looks.push_back(con.screen().attr_at(cell.hl_x + i, cell.row));
     con.do_revers(cell.hl_x, cell.row, cell.hl_len);
     con.do_blink(cell.hl_x, cell.row, cell.hl_len);
-    con.clr_cmd_line();
-    con.do_revers(1, kCmdRow, cmd_run);
-    con.gotoxy(1, kCmdRow);
-    con.printf(prompt, number);
-    char buf[20];
-    bool entered = get_kybrd(con, buf, kValueLimit);
-    con.un_blink(cell.hl_x, cell.row, cell.hl_len);
+    prompt_line(con, strprintf(prompt, number), cmd_run);
     // Esc abandons the entry. An entry without a number ("x45", "abc"), or with more than
     // a number ("1,5", "1.2abc", "1.5.5"), is a typo, not a value: it is dropped like an
     // empty one, with a beep. Either way the cell looks as it did before.
-    bool is_number = entered && buf[0] != ' ' && entry_double(buf, value);
-    if (!is_number) {
+    bool is_number = ask_decimal(con, value, kValueLimit) == Typed::kNumber;
+    con.un_blink(cell.hl_x, cell.row, cell.hl_len);
+    if (!is_number)
         for (int i = 0; i < cell.hl_len; ++i)
             con.screen().at(cell.hl_x + i, cell.row).attr = looks[static_cast<size_t>(i)];
-        if (entered) con.beep();
-    }
     return is_number;
 }
 

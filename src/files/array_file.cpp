@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/number_text.h"
+#include "console/number_text.h"
 
 namespace darock {
 

@@ -4,8 +4,10 @@
 #include <string>
 #include <tuple>
 
+#include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
 #include "files/screen_dump.h"
@@ -28,9 +30,7 @@ void set_fname(ArrayState& st, const std::string& name) {
 }
 
 void refuse(Console& con, const char* message) {
-    con.beep();
-    con.clr_cmd_line();
-    con.message_pause(message);
+    error_pause(con, message);
 }
 
 // A loaded value in its tower cell: "  %6.3f" or "  %6.1f", ending at column 11t+11. Values
@@ -141,7 +141,6 @@ void redraw_array(App& app) {
 
 bool load_from_path(App& app, const char* name) {
     Console& con = app.con;
-    ArrayState& st = app.st;
     std::string path = name ? name : "";
     ArrayFileRead r = read_array_file(path);
     if (r.status == ArrayFileRead::kCannotOpen) {
@@ -152,17 +151,23 @@ bool load_from_path(App& app, const char* name) {
         refuse(con, kNotValidMsg);
         return false;
     }
+    show_loaded(app, path, r.data);
+    return true;
+}
+
+void show_loaded(App& app, const std::string& path, const ArrayFileData& data) {
+    Console& con = app.con;
+    ArrayState& st = app.st;
     set_fname(st, path);
     con.gotoxy(kValueCol, kFnameRow);
     con.puts(st.fname);
     con.clr_cmd_line();
     con.printf(kLoadingMsg, st.fname);
-    apply_array_file(st, r.data);
+    apply_array_file(st, data);
     st.changed = false;
     redraw_loaded(app);
     con.beep();
     con.clr_cmd_line();
-    return true;
 }
 
 bool load_data(App& app) {

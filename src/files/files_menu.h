@@ -1,9 +1,12 @@
 // The Files menu: screen dump, load and save of the array data file.
 #pragma once
 
+#include <string>
+
 namespace darock {
 
 struct App;
+struct ArrayFileData;
 
 inline constexpr const char* kFilesMenuPrompt =
     "PRESS: <1> Save_scrn, <2> LOAD Data, <3> SAVE Data, or  <ENTER>  < >\b\b";
@@ -44,6 +47,10 @@ bool load_data(App& app);
 //    sounds.
 // Returns true when the file was loaded. ref_mp and calc_mp are the caller's to run.
 bool load_from_path(App& app, const char* name);
+
+// The second half of that load, for an array already read and checked (the file named on
+// the command line, read by the array source): fname, row 2, the state and every cell.
+void show_loaded(App& app, const std::string& path, const ArrayFileData& data);
 
 // The location field and every data cell redrawn as a load leaves them, for a state that
 // came from elsewhere (a station file's pattern).

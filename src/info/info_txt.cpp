@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "console/keys.h"
+#include "console/number_text.h"
 #include "info/info_view.h"
 #include "model/app.h"
-#include "model/number_text.h"
 
 namespace darock {
 

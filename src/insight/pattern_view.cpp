@@ -10,6 +10,7 @@
 
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "insight/pattern.h"
 #include "model/app.h"
 #include "pattern/licensed.h"
@@ -358,9 +359,7 @@ void pattern_view(App& app) {
         return;
     }
     if (st.towers == 0) {
-        con.clr_cmd_line();
-        con.beep();
-        con.message_pause(kPatternNoTowersMsg);
+        error_pause(con, kPatternNoTowersMsg);
         return;
     }
     // With a licence whose k is known, the licensed patterns; else (or when the licence is

@@ -10,10 +10,10 @@
 #include "analysis/vector_calc.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/number_text.h"
 #include "insight/solver_fit.h"
 #include "model/app.h"
 #include "model/layout.h"
-#include "model/number_text.h"
 
 namespace darock {
 

@@ -69,9 +69,6 @@ SolverResult solve_readings(const ArrayState& st);
 // Today's reading at each monitoring point 1 to kMaxMps (mV/m), where one was taken.
 using MpReadings = std::array<std::optional<double>, kMaxMps + 1>;
 
-inline constexpr double kDefaultMeterAccuracyPct = 2.0;
-// Meter accuracies accepted, in percent.
-inline constexpr double kMeterAccuracyMin = 0.1, kMeterAccuracyMax = 25.0;
 // A setting farther than this from the reference is not a drift but a fault: the
 // answers are sought only within it.
 inline constexpr double kDriftLimitPct = 15.0, kDriftLimitDeg = 10.0;

@@ -19,6 +19,11 @@ inline constexpr uint8_t kTowerAllMissing = 15;
 inline constexpr uint8_t kMissMpAz = 1, kMissMpFld = 2;
 inline constexpr uint8_t kMpAllMissing = 3;
 
+// The field meter's accuracy (+/- percent) at which the solver judges MP readings, until the
+// user or the station says otherwise, and the accuracies accepted.
+inline constexpr double kDefaultMeterAccuracyPct = 2.0;
+inline constexpr double kMeterAccuracyMin = 0.1, kMeterAccuracyMax = 25.0;
+
 struct ArrayState {
     int16_t towers = 0;  // 0 to 6
     int16_t mps = 0;     // 0 to 10
@@ -62,8 +67,8 @@ struct ArrayState {
     // reading counts only where have_reading is set. Never saved to a file.
     double reading[kMaxMps + 1] = {};
     bool have_reading[kMaxMps + 1] = {};
-    // The field meter's accuracy in percent, as last typed in S (2 % until then).
-    double meter_accuracy_pct = 2.0;
+    // The field meter's accuracy in percent, as last typed in S.
+    double meter_accuracy_pct = kDefaultMeterAccuracyPct;
 
     // Set by an entry that changes the location, a tower value or a monitoring point value;
     // cleared by a load, a save and a clear. Increment-mode adjustments are never saved and

@@ -1,12 +1,9 @@
-// The analysis screen: what stands on each row, and where every value cell lies.
+// The analysis screen's geometry: what stands on each row, and where every value cell lies.
 #pragma once
 
 #include <string_view>
 
 namespace darock {
-
-struct App;
-class Console;
 
 // Row 1 and the version notice; the title is exactly 80 characters, the notice at most 79.
 extern const std::string_view kTitleLine;
@@ -44,20 +41,5 @@ inline constexpr int kLocationCellLen = 58;  // the location's reverse run from 
 // file-name prompt are shown with this warning in reverse video on the message row.
 inline constexpr const char* kUnsavedMsg = "!!! UNSAVED CHANGES !!!";
 inline constexpr int kUnsavedCol = 29;
-
-// The warning when the array has unsaved changes (nothing otherwise), and the message row
-// cleared again once the question is answered.
-void show_unsaved(App& app);
-// Row 15 cleared, and with `on` the unsaved-changes warning in its place: for the screens
-// that keep their own changed flag (the station's forms).
-void unsaved_line(Console& con, bool on);
-void clear_unsaved(App& app);
-
-// Clears the screen and draws rows 1 to 24 of the empty analysis screen with its four
-// reverse-video runs; the cursor ends at (1, 25).
-void draw_analysis_screen(App& app);
-
-// Reads the date into the state and prints it at (70, 2).
-void do_date(App& app);
 
 }  // namespace darock

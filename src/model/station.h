@@ -76,8 +76,8 @@ struct Station {
     std::string location;
     std::string notes;
     // The field meter's accuracy (+/- percent) at which the solver judges each new set's MP
-    // readings; the solver's 2 % until the station says otherwise.
-    double meter_accuracy_pct = 2.0;
+    // readings.
+    double meter_accuracy_pct = kDefaultMeterAccuracyPct;
 };
 
 // A tower's antenna-monitor reading; either value may be missing.

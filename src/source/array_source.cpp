@@ -74,6 +74,7 @@ SourceStatus load_array_source(const std::string& path, const SourceRequest& req
         out.data = array_of(out.pattern);
         out.state = state_of(out.pattern);
         out.licence = licence_of(out.pattern);
+        if (req.keep_open) out.db = std::move(db);
         return SourceStatus::kLoaded;
     }
     if (!req.pattern.empty()) {

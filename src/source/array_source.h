@@ -11,14 +11,14 @@
 #include "model/array_state.h"
 #include "model/licence.h"
 #include "model/station.h"
+#include "station/station_db.h"
 
 namespace darock {
 
-class StationDb;
-
 struct SourceRequest {
-    std::string pattern;    // a station file's pattern, in any case; "" for the first
-    bool readings = false;  // load the pattern's reading sets too
+    std::string pattern;     // a station file's pattern, in any case; "" for the first
+    bool readings = false;   // load the pattern's reading sets too
+    bool keep_open = false;  // a station file stays open, in `db`, for the screen's session
 };
 
 struct ArraySource {
@@ -28,6 +28,7 @@ struct ArraySource {
     Licence licence;                   // a station file's pattern's; the defaults for an array file
     Pattern pattern;                   // a station file's pattern; empty for an array file
     std::vector<ReadingSet> readings;  // of that pattern, oldest first, when asked for
+    std::unique_ptr<StationDb> db;     // the station file, when asked to keep it open
 };
 
 // Reads `path` into `out`. Otherwise the reason is in `why` ("FILE: reason", ready to print

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/analysis_screen.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "insight/solver_fit.h"

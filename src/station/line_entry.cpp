@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "model/number_text.h"
+#include "console/number_text.h"
 
 namespace darock {
 

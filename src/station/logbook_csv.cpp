@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/number_text.h"
 #include "files/csv.h"
-#include "model/number_text.h"
 
 namespace darock {
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_screen.h"
 #include "console/console.h"
 #include "model/app.h"
 #include "station/line_entry.h"

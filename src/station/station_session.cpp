@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
 #include "files/files_menu.h"
@@ -66,27 +67,16 @@ void show_pattern(App& app) {
     ref_and_calc_mp(app);
 }
 
-std::unique_ptr<StationSession> open_station(App& app, const std::string& path) {
-    StationDb::Status status;
-    std::string why;
+std::unique_ptr<StationSession> open_station(App& app, std::unique_ptr<StationDb> db,
+                                             const Pattern& pattern) {
     auto s = std::make_unique<StationSession>();
-    s->db = StationDb::open(path, status, why);
-    if (!s->db) {
-        fail_message(app, why);
-        return nullptr;
-    }
+    s->db = std::move(db);
+    s->pattern = pattern;
     if (!s->db->load_station(s->station) || !s->db->pattern_names(s->patterns)) {
         fail_message(app, s->db->error());
         return nullptr;
     }
-    if (s->patterns.empty()) {
-        fail_message(app, "NO PATTERN IN IT");
-        return nullptr;
-    }
-    if (!s->db->load_pattern(s->patterns.front(), s->pattern)) {
-        fail_message(app, s->db->error());
-        return nullptr;
-    }
+    const std::string& path = s->db->path();
     Console& con = app.con;
     s->db->set_busy_timeout_ms(10000);
     s->db->on_wait([&con] {

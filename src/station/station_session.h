@@ -45,10 +45,12 @@ inline constexpr const char* kArraySaveQuestion =
     "SAVE THE ARRAY CHANGES INTO PATTERN %s? <Y>es or <N>o? < >";
 inline constexpr const char* kArraySavedMsg = "ARRAY SAVED INTO PATTERN %s";
 
-// Opens the station file for the program and shows its first pattern on the analysis screen
-// (row 2 the file's name, row 3 the call sign and the pattern). Null, after a message, when it
-// cannot be opened; a read-only file opens with a message saying so.
-std::unique_ptr<StationSession> open_station(App& app, const std::string& path);
+// Takes the open station file `db` (as the array source read it) for the program and shows
+// `pattern`, read from it, on the analysis screen (row 2 the file's name, row 3 the call sign
+// and the pattern). Null, after a message, when the station cannot be read; a read-only file
+// opens with a message saying so.
+std::unique_ptr<StationSession> open_station(App& app, std::unique_ptr<StationDb> db,
+                                             const Pattern& pattern);
 
 // Puts the session's pattern into the array state and onto the screen, with new reference
 // vectors and a recalculation.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/analysis_fixture.h"
+#include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
 #include "model/layout.h"

@@ -119,7 +119,8 @@ TEST_F(CliE2E, FileNamedAtStartIsLoaded) {
 TEST_F(CliE2E, RefusedFileAtStartGivesTheMessageThenTheEmptyScreen) {
     if (!have_tmux()) GTEST_FAIL() << "tmux is needed for the end-to-end tests";
     Tmux t(80, 25, {DAROCK_BINARY, "bad.dat"}, dir.string(), {"TERM=xterm-256color"});
-    ASSERT_TRUE(t.wait_for("!!! NOT A VALID ARRAY DATA FILE !!!"));
+    ASSERT_TRUE(t.wait_for(
+        "!!! bad.dat: not a valid array data file (line 2: tower count not 0 to 6) !!!"));
     ASSERT_TRUE(t.wait_row(25, "<L>OC <D>A <M>P"));
     auto rows = t.capture();
     EXPECT_EQ(rows[6],

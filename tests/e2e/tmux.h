@@ -13,12 +13,13 @@ namespace darock::e2e {
 using testing::slurp;
 using testing::TempDir;
 
-// Runs a program with arguments, waits for it; its standard output, and exit status.
+// Runs a program with arguments (in `cwd` when given), waits for it; its standard output, and
+// exit status.
 struct CommandResult {
     int status = -1;
     std::string out;
 };
-CommandResult run_command(const std::vector<std::string>& argv);
+CommandResult run_command(const std::vector<std::string>& argv, const std::string& cwd = "");
 
 bool have_tmux();
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_screen.h"
 #include "console/keys.h"
 #include "files/file_io.h"
 #include "model/layout.h"

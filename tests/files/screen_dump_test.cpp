@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_screen.h"
 #include "files/files_menu.h"
 #include "model/layout.h"
 #include "support/harness.h"

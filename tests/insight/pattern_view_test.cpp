@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/analysis_screen.h"
 #include "console/keys.h"
 #include "insight/pattern_test_sum.h"
 #include "model/layout.h"

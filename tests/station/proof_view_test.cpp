@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "source/array_source.h"
 #include "station/logbook_view.h"
 #include "station/proof_record.h"
 #include "station/station_session.h"
@@ -44,6 +45,19 @@ std::string partial_csv(double ratio, int drop) {
 
 struct ProofHarness : testing::Harness {
     std::unique_ptr<StationSession> session;
+    // The station as the program opens it: through the array source, the file kept open.
+    bool open(const std::string& f) {
+        empty_screen();
+        bool done = run_routine([&](App& a) {
+            SourceRequest req;
+            req.keep_open = true;
+            ArraySource src;
+            std::string why;
+            if (load_array_source(f, req, src, why) == SourceStatus::kLoaded)
+                session = open_station(a, std::move(src.db), src.pattern);
+        });
+        return done && session != nullptr;
+    }
 };
 
 TEST(ProofView, RefusedSessionShowsTheRuleAndIsNotStored) {
@@ -63,9 +77,7 @@ TEST(ProofView, RefusedSessionShowsTheRuleAndIsNotStored) {
     testing::spit(dir / "short.csv", partial_csv(1.0, 1));
     testing::spit(dir / "good.csv", partial_csv(1.05, 0));
     ProofHarness h;
-    h.empty_screen();
-    ASSERT_TRUE(h.run_routine([&](App& a) { h.session = open_station(a, f); }));
-    ASSERT_TRUE(h.session);
+    ASSERT_TRUE(h.open(f));
 
     std::vector<std::string> refused, stored;
     auto keep = [&](std::vector<std::string>& into) {
@@ -155,8 +167,7 @@ TEST(ProofView, EachRefusalOfTheRuleOnTheScreen) {
         std::string csv = dir / ("p" + std::to_string(++n) + ".csv");
         testing::spit(csv, c.csv);
         ProofHarness h;
-        h.empty_screen();
-        ASSERT_TRUE(h.run_routine([&](App& a) { h.session = open_station(a, f); }));
+        ASSERT_TRUE(h.open(f));
         std::string all, legend;
         h.be.type("a");
         h.be.type(csv + "\r");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "console/keys.h"
+#include "source/array_source.h"
 #include "station/licence_view.h"
 #include "station/logbook_view.h"
 #include "station/reading_form.h"
@@ -23,7 +24,14 @@ struct StationHarness : Harness {
     std::unique_ptr<StationSession> session;
     bool open(const std::string& f) {
         empty_screen();
-        bool done = run_routine([&](App& a) { session = open_station(a, f); });
+        bool done = run_routine([&](App& a) {
+            SourceRequest req;
+            req.keep_open = true;
+            ArraySource src;
+            std::string why;
+            if (load_array_source(f, req, src, why) == SourceStatus::kLoaded)
+                session = open_station(a, std::move(src.db), src.pattern);
+        });
         return done && session != nullptr;
     }
     int sets(const std::string& f) {

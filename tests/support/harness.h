@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "analysis/analysis_screen.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "model/app.h"
