@@ -12,5 +12,6 @@ Command station_command();
 Command log_command();
 Command trend_command();
 Command proof_command();
+Command model_command();
 
 }  // namespace darock

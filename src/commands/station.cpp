@@ -17,6 +17,8 @@
 #include "files/array_file.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
+#include "mom/mom_input.h"
+#include "mom/mom_model.h"
 #include "source/array_source.h"
 #include "station/logbook_csv.h"
 #include "station/logbook_view.h"
@@ -346,6 +348,25 @@ void apply_shared(const Args& a, Station& s, Pattern& p) {
     for (const std::string& v : a.all("aug")) p.augmentations.push_back(*parse_aug(v, why));
 }
 
+// --radius N=M (N=none removes it): tower N's equivalent radius for the moment-method model.
+bool apply_radii(const Args& a, Pattern& p, std::string& why) {
+    for (const std::string& v : a.all("radius")) {
+        int n = 0;
+        std::string val;
+        StationTower* t = nullptr;
+        std::optional<double> r;
+        bool none = false;
+        if (split_eq(v, n, val)) none = val == "none";
+        if (!split_eq(v, n, val) || !(t = tower_n(p, n)) ||
+            (!none && (!(r = number(val)) || *r <= 0))) {
+            why = "--radius " + v + ": needs an existing tower and a radius above 0 m (or none)";
+            return false;
+        }
+        t->radius_m = r;
+    }
+    return true;
+}
+
 bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
     for (const std::string& v : a.all("height")) {
         std::optional<HeightValue> h = parse_height(v, why);
@@ -355,13 +376,62 @@ bool apply_set(const Args& a, Station& s, Pattern& p, std::string& why) {
         }
     }
     if (!apply_mp_values(a, p, why) || !apply_monitor_values(a, p, why) ||
-        !apply_numbers(a, s, p, why))
+        !apply_numbers(a, s, p, why) || !apply_radii(a, p, why))
         return false;
     apply_shared(a, s, p);
     return true;
 }
 
-int station_set(const Args& a, std::FILE* err) {
+std::string opt_text(const std::optional<double>& x, const char* fmt);
+
+// --monitor-from-model: the model's monitor values beside the licensed ones, then (with
+// --yes) into the pattern. False when the model cannot be had; `store` says whether to go on.
+bool monitor_from_model(const Args& a, const Station& s, Pattern& p, std::FILE* out, std::FILE* err,
+                        bool& store) {
+    mom::ModelAsk ask;
+    if (a.has("sample")) mom::parse_sample(a.get("sample"), ask.loop_deg);
+    mom::InputResult in = mom::model_input(s, p, ask);
+    mom::ModelResult r;
+    if (in.ok) r = mom::run_model(in.in, {});
+    if (!in.ok || !r.ok) {
+        std::fprintf(err, "darock: %s: no model: %s\n", a.positional[0].c_str(),
+                     (in.ok ? r.error : in.error).c_str());
+        return false;
+    }
+    Pattern proposed = p;
+    mom::monitor_values_from_model(proposed, r);
+    std::fprintf(out,
+                 "Monitor values of pattern %s from the moment-method model (nec2c, %s,\n"
+                 "against tower %d; perfect ground, thin wires, base feed):\n",
+                 p.name.c_str(),
+                 r.loop ? strprintf("loops %g deg up", r.loop_deg).c_str() : "base current",
+                 r.monitor_ref);
+    std::fprintf(out, "  TWR   LICENSED RATIO  PHASE   MODEL RATIO  PHASE\n");
+    for (size_t i = 0; i < p.towers.size(); ++i) {
+        const StationTower &now = p.towers[i], &m = proposed.towers[i];
+        std::fprintf(out, "  %-3d   %14s %6s   %11s %6s\n", now.n,
+                     opt_text(now.monitor_ratio, "%.3f").c_str(),
+                     opt_text(now.monitor_phase, "%.1f").c_str(),
+                     opt_text(m.monitor_ratio, "%.3f").c_str(),
+                     opt_text(m.monitor_phase, "%.1f").c_str());
+    }
+    store = a.has("yes");
+    if (store) {
+        p = proposed;
+        std::fprintf(out, "Stored as the pattern's licensed monitor values.\n");
+    } else {
+        std::fprintf(out, "Proposed only: nothing is stored without --yes.\n");
+    }
+    return true;
+}
+
+int station_set(const Args& a, std::FILE* out, std::FILE* err) {
+    if (a.has("yes") && !a.has("monitor-from-model"))
+        return usage(err, "--yes goes with --monitor-from-model", "station");
+    if (a.has("sample") && !a.has("monitor-from-model"))
+        return usage(err, "--sample goes with --monitor-from-model", "station");
+    if (a.has("monitor-from-model") && a.has("monitor"))
+        return usage(err, "--monitor and --monitor-from-model cannot go together", "station");
     auto db = open_db(a.positional[0], err, true);
     if (!db) return kRefused;
     Station s;
@@ -373,6 +443,11 @@ int station_set(const Args& a, std::FILE* err) {
     if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
     std::string why;
     if (!apply_set(a, s, p, why)) return usage(err, why, "station");
+    if (a.has("monitor-from-model")) {
+        bool store = false;
+        if (!monitor_from_model(a, s, p, out, err, store)) return kRefused;
+        if (!store) return std::fflush(out) == 0 ? kOk : kRefused;
+    }
     if (!db->store(s, p)) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
         return kRefused;
@@ -408,7 +483,8 @@ nlohmann::json pattern_json(const Pattern& p) {
                           {"a", opt_json(t.a)},
                           {"b", opt_json(t.b)},
                           {"c", opt_json(t.c)},
-                          {"d", opt_json(t.d)}});
+                          {"d", opt_json(t.d)},
+                          {"radius_m", opt_json(t.radius_m)}});
     for (const StationMp& m : p.mps)
         mps.push_back(
             {{"mp", m.n},
@@ -444,12 +520,13 @@ std::string pattern_text(const Pattern& p) {
         p.tol.var_mp_pct);
     s += "  Power: " + opt_text(p.power_kw, "%.3f kW") + strprintf(", loss %.2f ohm", p.loss_ohms) +
          ", theoretical RMS " + opt_text(p.rms_mv_m, "%.2f mV/m") + "\n";
-    s += "  TWR  FIELD   PHASE   AZMTH   SPACE   MON RATIO  MON PHASE  HEIGHT\n";
+    s += "  TWR  FIELD   PHASE   AZMTH   SPACE   MON RATIO  MON PHASE  HEIGHT       RADIUS M\n";
     for (const StationTower& t : p.towers)
-        s += strprintf("  %-3d %6.3f %7.1f %7.1f %7.1f   %9s  %9s  %s\n", t.n, t.fld, t.ph, t.az,
-                       t.sp, opt_text(t.monitor_ratio, "%.3f").c_str(),
+        s += strprintf("  %-3d %6.3f %7.1f %7.1f %7.1f   %9s  %9s  %-11s  %s\n", t.n, t.fld, t.ph,
+                       t.az, t.sp, opt_text(t.monitor_ratio, "%.3f").c_str(),
                        opt_text(t.monitor_phase, "%.1f").c_str(),
-                       (opt_text(t.height_deg, "%.1f") + " " + kind_word(t.kind)).c_str());
+                       (opt_text(t.height_deg, "%.1f") + " " + kind_word(t.kind)).c_str(),
+                       opt_text(t.radius_m, "%.3f").c_str());
     s += "  MP   BEARING  REF mV/m  LIMIT mV/m  DESCRIPTION\n";
     for (const StationMp& m : p.mps)
         s += strprintf("  %-3d %8.1f %9.2f  %10s  %s\n", m.n, m.bearing, m.reference,
@@ -755,9 +832,24 @@ Command station_command() {
           height_option(),
           aug_option(),
           {"no-aug", "", "remove the pattern's augmentations (before any --aug)", false, {}},
-          meter_accuracy_option()},
+          meter_accuracy_option(),
+          value("radius", "N=M|N=none", "tower N's equivalent radius, metres (for darock model)",
+                true),
+          {"monitor-from-model",
+           "",
+           "print the model's monitor values beside the licensed ones (darock model)",
+           false,
+           {}},
+          {"yes", "", "with --monitor-from-model: store them as the licensed values", false, {}},
+          {"sample", "base|loop:DEG",
+           "with --monitor-from-model: base currents (default) or loops DEG above the bases", false,
+           [](const std::string& v) {
+               double h = 0;
+               return mom::parse_sample(v, h) ? std::string()
+                                              : "takes base or loop:DEG, not '" + v + "'";
+           }}},
          {},
-         out_less(station_set),
+         station_set,
          "--meter-accuracy is the station's: the field meter's +/- percent at which the\n"
          "solver judges each new set.\n\n" +
              std::string(kStatus)},

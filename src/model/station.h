@@ -30,6 +30,9 @@ struct StationTower {
     std::optional<double> height_deg;
     TowerKind kind = TowerKind::Plain;
     std::optional<double> a, b, c, d;
+    // The equivalent radius (m) a moment-method model takes for the tower; unset when not
+    // known.
+    std::optional<double> radius_m;
 };
 
 struct StationMp {

@@ -65,6 +65,10 @@ SourceStatus load_array_source(const std::string& path, const SourceRequest& req
             why = path + ": " + why;
             return SourceStatus::kRefused;
         }
+        if (!db->load_station(out.about)) {
+            why = path + ": " + db->error();
+            return SourceStatus::kRefused;
+        }
         if (!find_pattern(*db, req.pattern, out.pattern, why)) return SourceStatus::kRefused;
         if (req.readings && !db->load_readings(out.pattern.name, "", "", out.readings)) {
             why = path + ": " + db->error();

@@ -27,6 +27,7 @@ struct ArraySource {
     ArrayState state;                  // as a load followed by the reference cycle leaves it
     Licence licence;                   // a station file's pattern's; the defaults for an array file
     Pattern pattern;                   // a station file's pattern; empty for an array file
+    Station about;                     // a station file's station; empty for an array file
     std::vector<ReadingSet> readings;  // of that pattern, oldest first, when asked for
     std::unique_ptr<StationDb> db;     // the station file, when asked to keep it open
 };

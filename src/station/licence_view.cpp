@@ -10,6 +10,7 @@
 #include "insight/solver_fit.h"
 #include "model/app.h"
 #include "station/line_entry.h"
+#include "station/model_view.h"
 #include "station/station_session.h"
 #include "station/verdict.h"
 
@@ -35,6 +36,8 @@ struct Edit {
     Station station;
     Pattern pattern;
     bool changed = false;
+    // The moment-method model of the pattern as stored, run when the screen opens.
+    SessionModel model;
 };
 
 void row(Console& con, int y, const std::string& text, uint8_t attr = kNormal) {
@@ -74,21 +77,36 @@ void draw(Edit& e) {
                       opt(m.limit, "%.2f").c_str(),
                       printable(m.description, kMaxDescription).c_str()));
     }
-    row(con, 14, "");
+    row(con, 14,
+        e.model.ok ? std::string(" MODEL: moment-method (nec2c), base current; the table: Z at "
+                                 "the main prompt")
+                   : printable(" MODEL: none - " + e.model.why, 79));
     unsaved(con, e.changed);
-    row(con, kLicenceTowerHead, " TWR  MONITOR RATIO  MONITOR PHASE  HEIGHT DEG  FORM");
+    row(con, kLicenceTowerHead,
+        strprintf(" %-3s  %13s  %6s  %11s  %6s  %6s  %-13s %6s", "TWR", "MONITOR RATIO", "PHASE",
+                  "MODEL RATIO", "PHASE", "HEIGHT", "FORM", "RADIUS"));
     for (size_t i = 0; i < 6; ++i) {
         if (i >= p.towers.size()) {
             row(con, kLicenceTowerRow0 + static_cast<int>(i), "");
             continue;
         }
         const StationTower& t = p.towers[i];
+        std::optional<double> mr, mp;
+        if (e.model.ok)
+            for (const mom::TowerResult& m : e.model.r.towers)
+                if (m.n == t.n) {
+                    mr = m.monitor_ratio;
+                    mp = m.monitor_phase_deg;
+                }
         row(con, kLicenceTowerRow0 + static_cast<int>(i),
-            strprintf(" %-3d  %13s  %13s  %10s  %s", t.n, opt(t.monitor_ratio, "%.3f").c_str(),
-                      opt(t.monitor_phase, "%.1f").c_str(), opt(t.height_deg, "%.1f").c_str(),
+            strprintf(" %-3d  %13s  %6s  %11s  %6s  %6s  %-13s %6s", t.n,
+                      opt(t.monitor_ratio, "%.3f").c_str(), opt(t.monitor_phase, "%.1f").c_str(),
+                      opt(mr, "%.3f").c_str(), opt(mp, "%.1f").c_str(),
+                      opt(t.height_deg, "%.1f").c_str(),
                       t.kind == TowerKind::TopLoaded       ? "top-loaded"
                       : t.kind == TowerKind::Sectionalized ? "sectionalized"
-                                                           : "plain"));
+                                                           : "plain",
+                      opt(t.radius_m, "%.3f").c_str()));
     }
     row(con, kLicenceTolRow,
         strprintf(" Tolerance: ratio +-%.1f %%, phase +-%.1f deg.  Meter accuracy +-%.1f %%.",
@@ -244,7 +262,7 @@ bool leave(Edit& e) {
 void licence_view(App& app) {
     Console& con = app.con;
     StationSession& s = *app.station;
-    Edit e{app, s, s.station, s.pattern, false};
+    Edit e{app, s, s.station, s.pattern, false, model_of(s.station, s.pattern)};
     con.push_scrn();
     con.textattr(kNormal);
     con.clrscr();

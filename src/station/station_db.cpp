@@ -111,7 +111,11 @@ CREATE TABLE augmentation (
     R"sql(
 ALTER TABLE station ADD COLUMN meter_accuracy_pct REAL NOT NULL DEFAULT 2;
 )sql",
-    // 3 -> 4: the proofs of performance: each pattern's full proofs (the one in force and the
+    // 3 -> 4: each tower's equivalent radius, for the moment-method model.
+    R"sql(
+ALTER TABLE tower ADD COLUMN radius_m REAL;
+)sql",
+    // 4 -> 5: the proofs of performance: each pattern's full proofs (the one in force and the
     // ones it replaced) with their radials and points, and the partial proof sessions.
     R"sql(
 CREATE TABLE full_proof (
@@ -551,7 +555,7 @@ bool StationDb::load_pattern(const std::string& name, Pattern& out) {
 
     Stmt t(db_,
            "SELECT n, fld, ph, az, sp, flags, monitor_ratio, monitor_phase, height_deg, kind, "
-           "a, b, c, d FROM tower WHERE pattern_id = ? ORDER BY n");
+           "a, b, c, d, radius_m FROM tower WHERE pattern_id = ? ORDER BY n");
     t.bind(1, out.id);
     while (t.step() == SQLITE_ROW) {
         StationTower w;
@@ -569,6 +573,7 @@ bool StationDb::load_pattern(const std::string& name, Pattern& out) {
         w.b = t.od(11);
         w.c = t.od(12);
         w.d = t.od(13);
+        w.radius_m = t.od(14);
         out.towers.push_back(w);
     }
     Stmt m(db_,
@@ -633,8 +638,8 @@ bool StationDb::put_pattern(Pattern& pat) {
     }
     Stmt t(db_,
            "INSERT INTO tower (pattern_id, n, fld, ph, az, sp, flags, monitor_ratio, "
-           "monitor_phase, height_deg, kind, a, b, c, d) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+           "monitor_phase, height_deg, kind, a, b, c, d, radius_m) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const StationTower& w : pat.towers) {
         t.reset();
         t.bind(1, id)
@@ -651,7 +656,8 @@ bool StationDb::put_pattern(Pattern& pat) {
             .bind(12, w.a)
             .bind(13, w.b)
             .bind(14, w.c)
-            .bind(15, w.d);
+            .bind(15, w.d)
+            .bind(16, w.radius_m);
         if (t.step() != SQLITE_DONE) return bad(t, "cannot store a tower");
     }
     Stmt m(db_,

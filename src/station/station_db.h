@@ -20,7 +20,7 @@ struct sqlite3;
 namespace darock {
 
 // The schema version this darock writes.
-inline constexpr int kStationSchemaVersion = 4;
+inline constexpr int kStationSchemaVersion = 5;
 
 // True when the file starts with the SQLite header: a station file rather than an array data
 // file. Reads 16 bytes; false for anything unreadable.

@@ -12,6 +12,7 @@
 #include "station/licence_view.h"
 #include "station/line_entry.h"
 #include "station/logbook_view.h"
+#include "station/model_view.h"
 #include "station/reading_form.h"
 #include "station/station_pattern.h"
 #include "station/trend_view.h"
@@ -208,7 +209,7 @@ void choose_pattern(App& app) {
 bool station_key(App& app, uint8_t key) {
     char k = static_cast<char>(std::toupper(key));
     if (k != kLogbookKey && k != kNewSetKey && k != kTrendKey && k != kLicenceKey &&
-        k != kPatternKey)
+        k != kPatternKey && k != kModelKey)
         return false;
     Console& con = app.con;
     if (app.station == nullptr) {
@@ -229,6 +230,9 @@ bool station_key(App& app, uint8_t key) {
             break;
         case kLicenceKey:
             licence_view(app);
+            break;
+        case kModelKey:
+            model_view(app);
             break;
         default:
             choose_pattern(app);

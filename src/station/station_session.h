@@ -28,7 +28,7 @@ struct StationSession {
 
 // The keys at the main prompt (letters no other command uses).
 inline constexpr char kLogbookKey = 'O', kNewSetKey = 'N', kTrendKey = 'G', kLicenceKey = 'E',
-                      kPatternKey = 'W';
+                      kPatternKey = 'W', kModelKey = 'Z';
 
 inline constexpr const char* kNoStationMsg = "!!! NO STATION FILE OPEN !!!";
 inline constexpr const char* kStationOpenFailMsg = "!!! CANNOT OPEN STATION FILE: %s !!!";

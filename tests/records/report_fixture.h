@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,29 +18,45 @@
 
 namespace darock::testing {
 
+// A tower of the 73.150(c) array by name, whatever else a tower comes to hold.
+inline StationTower example_tower(int n, double fld, double ph, double az, double sp,
+                                  std::optional<double> ratio, std::optional<double> phase) {
+    StationTower t;
+    t.n = n;
+    t.fld = fld;
+    t.ph = ph;
+    t.az = az;
+    t.sp = sp;
+    t.monitor_ratio = ratio;
+    t.monitor_phase = phase;
+    return t;
+}
+
+// Plain G = 120; top-loaded A = 120, B = 20; sectionalized A = 120, B = 20, C = 220, D = 15.
+inline std::vector<StationTower> example_towers(bool monitor) {
+    auto r = [&](double v) { return monitor ? std::optional<double>(v) : std::nullopt; };
+    std::vector<StationTower> t = {example_tower(1, 1.0, -128.5, 0.0, 0.0, r(1.0), r(0.0)),
+                                   example_tower(2, 1.89, 0.0, 285.0, 110.0, r(1.89), r(128.5)),
+                                   example_tower(3, 1.0, 128.5, 285.0, 220.0, r(1.0), r(-103.0))};
+    t[0].height_deg = 120.0;
+    t[1].kind = TowerKind::TopLoaded;
+    t[1].a = 120.0;
+    t[1].b = 20.0;
+    t[2].kind = TowerKind::Sectionalized;
+    t[2].a = 120.0;
+    t[2].b = 20.0;
+    t[2].c = 220.0;
+    t[2].d = 15.0;
+    return t;
+}
+
 inline Pattern report_pattern(const std::string& name = "DAY") {
     Pattern p;
     p.name = name;
     p.location = "EXAMPLE 73.150(c) ARRAY";
     p.power_kw = 5.0;
     p.rms_mv_m = 685.0;
-    p.towers = {
-        {1, 1.0, -128.5, 0.0, 0.0, 0, 1.0, 0.0, 120.0, TowerKind::Plain, {}, {}, {}, {}},
-        {2, 1.89, 0.0, 285.0, 110.0, 0, 1.89, 128.5, {}, TowerKind::TopLoaded, 120.0, 20.0, {}, {}},
-        {3,
-         1.0,
-         128.5,
-         285.0,
-         220.0,
-         0,
-         1.0,
-         -103.0,
-         {},
-         TowerKind::Sectionalized,
-         120.0,
-         20.0,
-         220.0,
-         15.0}};
+    p.towers = example_towers(true);
     p.mps = {{1, 5.0, 8.2, 0, "Bridge, east end", 9.5},
              {2, 225.0, 4.3, 0, "Water tower gate", 5.2},
              {3, 350.0, 4.1, 0, "Church car park", 5.0}};

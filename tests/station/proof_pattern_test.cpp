@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "records/report_fixture.h"
+
 namespace darock {
 namespace {
 
@@ -15,23 +17,7 @@ Pattern example_pattern() {
     p.name = "DAY";
     p.power_kw = 5.0;
     p.rms_mv_m = 685.0;
-    p.towers = {
-        {1, 1.0, -128.5, 0.0, 0.0, 0, {}, {}, 120.0, TowerKind::Plain, {}, {}, {}, {}},
-        {2, 1.89, 0.0, 285.0, 110.0, 0, {}, {}, {}, TowerKind::TopLoaded, 120.0, 20.0, {}, {}},
-        {3,
-         1.0,
-         128.5,
-         285.0,
-         220.0,
-         0,
-         {},
-         {},
-         {},
-         TowerKind::Sectionalized,
-         120.0,
-         20.0,
-         220.0,
-         15.0}};
+    p.towers = testing::example_towers(false);
     return p;
 }
 

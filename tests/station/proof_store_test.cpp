@@ -20,7 +20,10 @@ std::unique_ptr<StationDb> station_with(const std::string& path,
     for (const std::string& n : names) {
         Pattern p;
         p.name = n;
-        p.towers = {{1, 1.0, 0, 0, 0, 0, {}, {}, {}, TowerKind::Plain, {}, {}, {}, {}}};
+        StationTower t;
+        t.n = 1;
+        t.fld = 1.0;
+        p.towers = {t};
         EXPECT_TRUE(db->store_pattern(p));
     }
     return db;

@@ -20,12 +20,13 @@ Pattern full_pattern() {
     p.power_kw = 5.0;
     p.loss_ohms = 2.0;
     p.rms_mv_m = 685.0;
-    StationTower t1{1, 1.0, -128.5, 0.0, 0.0, 0, 1.0, 0.0, 120.0, TowerKind::Plain, {}, {}, {}, {}};
+    StationTower t1{1,  1.0, -128.5, 0.0, 0.0, 0, 1.0, 0.0, 120.0, TowerKind::Plain,
+                    {}, {},  {},     {},  0.45};
     StationTower t2{2,       1.89, 0.0,   285.0, 110.0,
                     kMissPh, 1.89, 128.5, 140.0, TowerKind::TopLoaded,
-                    120.0,   20.0, {},    {}};
+                    120.0,   20.0, {},    {},    {}};
     StationTower t3{3,     1.0,  128.5, 285.0, 220.0, 0, {}, {}, {}, TowerKind::Sectionalized,
-                    120.0, 20.0, 220.0, 15.0};
+                    120.0, 20.0, 220.0, 15.0,  {}};
     p.towers = {t1, t2, t3};
     p.mps = {{1, 5.0, 8.2, 0, "Bridge", 9.5}, {2, 225.0, 4.3, kMissMpFld, "", {}}};
     p.augmentations = {{350.0, 30.0, 70.0}, {1.0, 30.0, 90.0}};
@@ -53,6 +54,7 @@ void expect_same(const Pattern& a, const Pattern& b) {
         EXPECT_EQ(x.kind, y.kind);
         EXPECT_EQ(x.a, y.a);
         EXPECT_EQ(x.d, y.d);
+        EXPECT_EQ(x.radius_m, y.radius_m);
     }
     ASSERT_EQ(a.mps.size(), b.mps.size());
     for (size_t i = 0; i < a.mps.size(); ++i) {
@@ -368,6 +370,45 @@ TEST(StationDb, MigratesAVersion2FileToTheMeterAccuracy) {
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
               std::to_string(kStationSchemaVersion) + "\n");
     EXPECT_EQ(sqlite3_tool(f, "SELECT call_sign, meter_accuracy_pct FROM station;"), "KOLD|4.5\n");
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
+}
+
+// Version 3: version 2 with the meter accuracy, still without the towers' radii.
+std::string version3_file() {
+    std::string sql = version2_file();
+    sql.replace(sql.find("PRAGMA user_version = 2;"), 24, R"sql(
+ALTER TABLE station ADD COLUMN meter_accuracy_pct REAL NOT NULL DEFAULT 2;
+UPDATE station SET meter_accuracy_pct = 3.5;
+PRAGMA user_version = 3;
+)sql");
+    return sql;
+}
+
+TEST(StationDb, MigratesAVersion3FileToTheTowerRadii) {
+    TempDir dir;
+    std::string f = dir / "v3.darock";
+    int rc = -1;
+    sqlite3_tool(f, version3_file(), &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(sqlite3_tool(f, "PRAGMA user_version;"), "3\n");
+    {
+        auto db = reopen(f);
+        ASSERT_TRUE(db);
+        Station s;
+        Pattern p;
+        ASSERT_TRUE(db->load_station(s));
+        ASSERT_TRUE(db->load_pattern("DAY", p));
+        EXPECT_EQ(s.meter_accuracy_pct, 3.5);  // what version 3 held is kept
+        ASSERT_EQ(p.towers.size(), 2u);
+        EXPECT_EQ(p.towers[1].monitor_phase, 95.0);
+        EXPECT_FALSE(p.towers[0].radius_m);
+        EXPECT_FALSE(p.towers[1].radius_m);
+        p.towers[1].radius_m = 0.61;
+        ASSERT_TRUE(db->store_pattern(p));
+    }
+    EXPECT_EQ(sqlite3_tool(f, "PRAGMA user_version;"),
+              std::to_string(kStationSchemaVersion) + "\n");
+    EXPECT_EQ(sqlite3_tool(f, "SELECT n, radius_m FROM tower ORDER BY n;"), "1|\n2|0.61\n");
     EXPECT_EQ(sqlite3_tool(f, "PRAGMA integrity_check;"), "ok\n");
 }
 

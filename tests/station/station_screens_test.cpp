@@ -239,13 +239,13 @@ TEST(StationScreens, StationKeysWithoutAStationSayWhy) {
     h.empty_screen();
     std::vector<std::string> rows25;
     h.be.on_present = [&](const Screen& s) { rows25.push_back(s.row_text(25)); };
-    for (char k : {'o', 'N', 'g', 'E', 'w'}) {
+    for (char k : {'o', 'N', 'g', 'E', 'w', 'z'}) {
         rows25.clear();
         EXPECT_TRUE(station_key(h.app, static_cast<uint8_t>(k)));
         ASSERT_FALSE(rows25.empty());
         EXPECT_EQ(rows25.back().rfind(kNoStationMsg, 0), 0u) << k;
     }
-    EXPECT_FALSE(station_key(h.app, 'z'));
+    EXPECT_FALSE(station_key(h.app, 'j'));
 }
 
 TEST(StationScreens, PatternChoiceShowsTheOtherPattern) {

@@ -27,8 +27,8 @@ TEST(Trend, LeastSquaresLineOfThreePoints) {
 Pattern licence() {
     Pattern p;
     p.name = "DAY";
-    p.towers = {{1, 1, 0, 0, 0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}},
-                {2, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}}};
+    p.towers = {{1, 1, 0, 0, 0, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}},
+                {2, 1, 90, 90, 90, 0, 1.0, 0.0, {}, TowerKind::Plain, {}, {}, {}, {}, {}}};
     p.mps = {{1, 0, 9, 0, "", 10.0}, {2, 90, 5, 0, "", 10.0}, {3, 180, 5, 0, "", {}}};
     return p;
 }
