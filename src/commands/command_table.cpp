@@ -23,8 +23,7 @@ std::vector<std::string> Args::all(const std::string& k) const {
 const std::vector<Command>& command_table() {
     static const std::vector<Command> table = {
         report_command(), pattern_command(), solve_command(), station_command(),
-        log_command(),    trend_command(),   proof_command(),
-        model_command()};
+        log_command(),    trend_command(),   proof_command(), model_command()};
     return table;
 }
 
