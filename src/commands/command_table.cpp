@@ -1,6 +1,8 @@
 #include "commands/command_table.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -190,7 +192,8 @@ struct Parser {
             "  Everywhere: Ctrl-C is Esc, Ctrl-Z suspends (fg returns), Ctrl-\\ is ignored\n"
             "\n"
             "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-            "2 for a usage error; log add exits 3 when the new set is not in tolerance.");
+            "2 for a usage error; log add exits 3 when the new set is not in tolerance;\n"
+            "4 when a change was stored but its output could not be written (before 3).");
         for (const Command& c : command_table()) add_command(app, c, bound, fmt);
     }
 
@@ -204,12 +207,7 @@ struct Parser {
 };
 
 int printed(std::FILE* out, std::FILE* err, const std::string& text) {
-    std::fputs(text.c_str(), out);
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(err, "darock: cannot write to standard output\n");
-        return 1;
-    }
-    return 0;
+    return write_output(out, err, text);
 }
 
 std::string command_path(const CLI::App* app) {
@@ -227,6 +225,36 @@ const CLI::App* deepest(const CLI::App& app) {
 }
 
 }  // namespace
+
+namespace {
+
+bool written(std::FILE* out, const std::string& text, int& error) {
+    errno = 0;
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = std::fflush(out) == 0 && ok && !std::ferror(out);
+    error = errno;
+    return ok;
+}
+
+const char* reason(int error) {
+    return error != 0 ? std::strerror(error) : "the output was refused";
+}
+
+}  // namespace
+
+int write_output(std::FILE* out, std::FILE* err, const std::string& text) {
+    int error = 0;
+    if (written(out, text, error)) return 0;
+    std::fprintf(err, "darock: cannot write the output: %s\n", reason(error));
+    return 1;
+}
+
+int write_after_commit(std::FILE* out, std::FILE* err, const std::string& text, int ok) {
+    int error = 0;
+    if (written(out, text, error)) return ok;
+    std::fprintf(err, "darock: stored; could not write the output: %s\n", reason(error));
+    return kStoredNotWritten;
+}
 
 int usage_error(std::FILE* err, const std::string& command, const std::string& why) {
     std::fprintf(err, "darock%s%s: %s (see darock%s%s --help)\n", command.empty() ? "" : " ",

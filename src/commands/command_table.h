@@ -47,7 +47,8 @@ struct Command {
     std::vector<Positional> positionals;
     std::vector<OptionSpec> options;
     std::vector<Command> subcommands;  // a command with subcommands runs one of them
-    // The exit status: 0 success, 1 refused or failed, 2 usage, 3 (log add) not in tolerance.
+    // The exit status: 0 success, 1 refused or failed, 2 usage, 3 (log add) not in tolerance,
+    // 4 stored but the output not written.
     std::function<int(const Args&, std::FILE* out, std::FILE* err)> run;
     std::string footer;  // text after the options in --help, lines within 80 columns
 };
@@ -68,6 +69,17 @@ int run_command(const std::vector<std::string>& args, std::FILE* out, std::FILE*
 
 // The --help text of a command path ({} the program, {"station", "set"} a subcommand).
 std::string help_text(const std::vector<std::string>& path);
+
+// The exit status of a command whose change was stored but whose output could not be
+// written (a full disk, a closed pipe): it wins over 3, since the user has not seen the
+// verdict.
+inline constexpr int kStoredNotWritten = 4;
+
+// Writes a command's output and flushes it: 0, or 1 after "cannot write the output: why".
+int write_output(std::FILE* out, std::FILE* err, const std::string& text);
+// The same after a change was committed: `ok` when written, else kStoredNotWritten after
+// "stored; could not write the output: why".
+int write_after_commit(std::FILE* out, std::FILE* err, const std::string& text, int ok);
 
 // A usage error of a command: one line on `err`, exit status 2.
 int usage_error(std::FILE* err, const std::string& command, const std::string& why);

@@ -135,8 +135,7 @@ int run_solve(const Args& a, std::FILE* out, std::FILE* err) {
     SolveResult res = solve_verdict(st, readings, acc);
     std::string text =
         format == "json" ? solve_json(res).dump(2) + "\n" : text_report(file, st, readings, res);
-    std::fputs(text.c_str(), out);
-    return std::fflush(out) == 0 ? 0 : 1;
+    return write_output(out, err, text);
 }
 
 }  // namespace

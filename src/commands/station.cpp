@@ -1,6 +1,8 @@
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,12 +16,15 @@
 #include "commands/shared_options.h"
 #include "console/console.h"
 #include "console/number_text.h"
+#include "console/safe_text.h"
 #include "files/array_file.h"
 #include "files/file_io.h"
 #include "insight/solver_fit.h"
+#include "model/reading_bounds.h"
 #include "mom/mom_input.h"
 #include "mom/mom_model.h"
 #include "source/array_source.h"
+#include "station/licence_view.h"
 #include "station/logbook_csv.h"
 #include "station/logbook_view.h"
 #include "station/record.h"
@@ -113,11 +118,17 @@ bool pick_pattern(StationDb& db, const std::string& name, Pattern& p, std::FILE*
 }
 
 int write_out(std::FILE* out, std::FILE* err, const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-        std::fprintf(err, "darock: cannot write the output\n");
-        return kRefused;
-    }
-    return kOk;
+    return write_output(out, err, text);
+}
+
+// Text of the file's own for the terminal.
+std::string tt(const std::string& s) {
+    return terminal_text(s);
+}
+
+// JSON of text and blobs from the file: valid UTF-8 whatever the file holds.
+std::string json_text(const nlohmann::json& j, int indent = 2) {
+    return j.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool read_array(const std::string& name, ArrayFileData& data, std::FILE* err) {
@@ -146,16 +157,12 @@ int station_new(const Args& a, std::FILE* err) {
     const std::string& path = a.positional[0];
     StationDb::Status status;
     std::string why;
-    auto db = StationDb::create(path, status, why);
+    // Made whole under a temporary name and linked into place: a kill leaves no file or the
+    // whole one.
+    Pattern p = pattern_from_array(data, name);
+    auto db = StationDb::create(path, s, p, status, why);
     if (!db) {
         std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
-        return kRefused;
-    }
-    Pattern p = pattern_from_array(data, name);
-    if (!db->store(s, p)) {
-        std::fprintf(err, "darock: %s: %s\n", path.c_str(), db->error().c_str());
-        db.reset();
-        std::remove(path.c_str());
         return kRefused;
     }
     return kOk;
@@ -168,17 +175,18 @@ int station_import(const Args& a, std::FILE* err) {
     if (!read_array(a.get("array"), data, err)) return kRefused;
     auto db = open_db(a.positional[0], err, true);
     if (!db) return kRefused;
-    Pattern p;
-    if (!db->load_pattern(a.get("pattern"), p)) {
-        if (db->last_status() != StationDb::Status::kNotFound) {
-            std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
-            return kRefused;
+    // Read and written in one write, so that a licence value changed meanwhile stays.
+    bool ok = db->write([&] {
+        Pattern p;
+        if (!db->load_pattern(a.get("pattern"), p)) {
+            if (db->last_status() != StationDb::Status::kNotFound) return false;
+            p = pattern_from_array(data, a.get("pattern"));
+        } else {
+            merge_array_into(p, data);
         }
-        p = pattern_from_array(data, a.get("pattern"));
-    } else {
-        merge_array_into(p, data);
-    }
-    if (!db->store_pattern(p)) {
+        return db->store_pattern(p);
+    });
+    if (!ok) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
         return kRefused;
     }
@@ -225,8 +233,9 @@ bool apply_mp_values(const Args& a, Pattern& p, std::string& why) {
             m->limit.reset();
         } else {
             auto x = number(val);
-            if (!x || *x <= 0) {
-                why = "--mp-limit " + v + ": the limit must be above 0 mV/m";
+            if (!x || *x <= 0 || *x > kMaxLimitMvM) {
+                why = "--mp-limit " + v +
+                      strprintf(": the limit must be above 0 and at most %.0f mV/m", kMaxLimitMvM);
                 return false;
             }
             m->limit = x;
@@ -252,9 +261,14 @@ bool apply_monitor_values(const Args& a, Pattern& p, std::string& why) {
         std::string val;
         StationTower* t = nullptr;
         std::optional<double> r, ph;
-        if (!split_eq(v, n, val) || !(t = tower_n(p, n)) || !monitor_value(val, r, ph) ||
-            (r && *r <= 0)) {
+        if (!split_eq(v, n, val) || !(t = tower_n(p, n)) || !monitor_value(val, r, ph)) {
             why = "--monitor " + v + ": needs an existing tower and RATIO/PHASE";
+            return false;
+        }
+        std::string fault = r ? monitor_ratio_fault(n, *r) : "";
+        if (fault.empty() && ph) fault = monitor_phase_fault(n, *ph);
+        if (!fault.empty()) {
+            why = "--monitor " + v + ": " + fault;
             return false;
         }
         if (r) t->monitor_ratio = r;
@@ -448,7 +462,25 @@ int station_set(const Args& a, std::FILE* out, std::FILE* err) {
         if (!monitor_from_model(a, s, p, out, err, store)) return kRefused;
         if (!store) return std::fflush(out) == 0 ? kOk : kRefused;
     }
-    if (!db->store(s, p)) {
+    const Pattern modelled = p;
+    // Again on what the file holds inside the write: only the values named change.
+    const std::string name = p.name;
+    bool ok = db->write([&] {
+        if (!db->load_station(s) || !db->load_pattern(name, p)) return false;
+        std::string w;
+        if (!apply_set(a, s, p, w)) return db->refuse(StationDb::Status::kFailed, w);
+        if (a.has("monitor-from-model")) {
+            if (p.towers.size() != modelled.towers.size())
+                return db->refuse(StationDb::Status::kFailed,
+                                  "the pattern's towers changed meanwhile: run it again");
+            for (size_t i = 0; i < p.towers.size(); ++i) {
+                p.towers[i].monitor_ratio = modelled.towers[i].monitor_ratio;
+                p.towers[i].monitor_phase = modelled.towers[i].monitor_phase;
+            }
+        }
+        return db->store(s, p);
+    });
+    if (!ok) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
         return kRefused;
     }
@@ -490,13 +522,13 @@ nlohmann::json pattern_json(const Pattern& p) {
             {{"mp", m.n},
              {"bearing_deg", (m.flags & kMissMpAz) ? json(nullptr) : json(m.bearing)},
              {"reference_mv_m", (m.flags & kMissMpFld) ? json(nullptr) : json(m.reference)},
-             {"description", m.description},
+             {"description", utf8_repaired(m.description)},
              {"limit_mv_m", opt_json(m.limit)}});
     for (const Augmentation& g : p.augmentations)
         augs.push_back(
             {{"centre_deg", g.centre_deg}, {"span_deg", g.span_deg}, {"value_mv_m", g.value_mv_m}});
-    return {{"name", p.name},
-            {"location", p.location},
+    return {{"name", utf8_repaired(p.name)},
+            {"location", utf8_repaired(p.location)},
             {"tolerance", {{"ratio_pct", p.tol.ratio_pct}, {"phase_deg", p.tol.phase_deg}}},
             {"variance",
              {{"ratio_pct", p.tol.var_ratio_pct},
@@ -511,8 +543,8 @@ nlohmann::json pattern_json(const Pattern& p) {
 }
 
 std::string pattern_text(const Pattern& p) {
-    std::string s = "Pattern " + p.name + "\n";
-    s += "  Location: " + p.location + "\n";
+    std::string s = "Pattern " + tt(p.name) + "\n";
+    s += "  Location: " + tt(p.location) + "\n";
     s += strprintf(
         "  Tolerance: ratio %.1f %%, phase %.1f deg; at variance beyond %.1f %%, "
         "%.1f deg, MP above %.1f %% of its limit\n",
@@ -530,7 +562,7 @@ std::string pattern_text(const Pattern& p) {
     s += "  MP   BEARING  REF mV/m  LIMIT mV/m  DESCRIPTION\n";
     for (const StationMp& m : p.mps)
         s += strprintf("  %-3d %8.1f %9.2f  %10s  %s\n", m.n, m.bearing, m.reference,
-                       opt_text(m.limit, "%.2f").c_str(), m.description.c_str());
+                       opt_text(m.limit, "%.2f").c_str(), tt(m.description).c_str());
     for (const Augmentation& g : p.augmentations)
         s += strprintf("  Augmentation: centre %.1f deg, span %.1f deg, %.4g mV/m\n", g.centre_deg,
                        g.span_deg, g.value_mv_m);
@@ -554,25 +586,90 @@ int station_show(const Args& a, std::FILE* out, std::FILE* err) {
     for (size_t i = 0; i < names.size(); ++i)
         if (!pick_pattern(*db, names[i], pats[i], err)) return kRefused;
     if (format == "json") {
-        nlohmann::json j = {{"call_sign", s.call_sign},
+        nlohmann::json j = {{"call_sign", utf8_repaired(s.call_sign)},
                             {"freq_khz", opt_json(s.freq_khz)},
-                            {"location", s.location},
-                            {"notes", s.notes},
+                            {"location", utf8_repaired(s.location)},
+                            {"notes", utf8_repaired(s.notes)},
                             {"meter_accuracy_pct", s.meter_accuracy_pct},
                             {"read_only", db->read_only()},
                             {"reading_sets", count},
                             {"patterns", nlohmann::json::array()}};
         for (const Pattern& p : pats) j["patterns"].push_back(pattern_json(p));
-        return write_out(out, err, j.dump(2) + "\n");
+        return write_out(out, err, json_text(j) + "\n");
     }
-    std::string t = "Station " + s.call_sign + ", " + opt_text(s.freq_khz, "%.0f kHz") + "\n";
-    if (!s.location.empty()) t += "Location: " + s.location + "\n";
-    if (!s.notes.empty()) t += "Notes: " + s.notes + "\n";
+    std::string t = "Station " + tt(s.call_sign) + ", " + opt_text(s.freq_khz, "%.0f kHz") + "\n";
+    if (!s.location.empty()) t += "Location: " + tt(s.location) + "\n";
+    if (!s.notes.empty()) t += "Notes: " + tt(s.notes) + "\n";
     t += strprintf("Meter accuracy: +-%.1f %%\n", s.meter_accuracy_pct);
     t += strprintf("Reading sets: %lld%s\n", static_cast<long long>(count),
                    db->read_only() ? " (file read-only)" : "");
     for (const Pattern& p : pats) t += "\n" + pattern_text(p);
     return write_out(out, err, t);
+}
+
+// The whole file through SQLite's integrity check; how to recover what can be read when it
+// fails.
+int station_check(const Args& a, std::FILE* out, std::FILE* err) {
+    const std::string& path = a.positional[0];
+    StationDb::Status status;
+    std::string why;
+    auto db = StationDb::open(path, status, why);
+    std::vector<std::string> rows;
+    if (db && !db->integrity_report(20, rows)) why = db->error();
+    if (db && rows.size() == 1 && rows[0] == "ok") {
+        Station st;
+        std::vector<ReadingSet> sets;
+        int64_t damaged = 0;
+        bool read =
+            db->load_station(st) && db->for_each_reading("", "", "", true, [&](ReadingSet& r) {
+                damaged += r.damage.empty() ? 0 : 1;
+                return true;
+            });
+        if (read)
+            return write_out(out, err,
+                             damaged == 0
+                                 ? tt(path) + ": sound\n"
+                                 : tt(path) + strprintf(": sound as a database; %lld reading "
+                                                        "set%s damaged (shown as such, counted "
+                                                        "nowhere)\n",
+                                                        static_cast<long long>(damaged),
+                                                        damaged == 1 ? "" : "s"));
+        why = db->error();
+    }
+    if (!db && status != StationDb::Status::kDamaged) {
+        std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
+        return kRefused;
+    }
+    std::string t = tt(path) + ": damaged\n";
+    for (const std::string& r : rows) t += "  " + r + "\n";
+    if (rows.empty() && !why.empty()) t += "  " + why + "\n";
+    // The recovered file gets back the two marks of a station file that neither .recover nor
+    // .dump carries into a new database.
+    t += "To recover what can still be read into a new file, leaving this one as it is:\n"
+         "  sqlite3 " +
+         tt(path) +
+         " .recover > recovered.sql\n"
+         "  (if .recover stops with an error: sqlite3 " +
+         tt(path) +
+         " .dump > recovered.sql)\n"
+         "  sqlite3 RECOVERED.darock < recovered.sql\n" +
+         strprintf(
+             "  sqlite3 RECOVERED.darock \"PRAGMA application_id = %d; PRAGMA user_version "
+             "= %d;\"\n",
+             kStationApplicationId, kStationSchemaVersion) +
+         "  darock station check RECOVERED.darock\n";
+    int rc = write_out(out, err, t);
+    return rc != kOk ? rc : kRefused;
+}
+
+int station_backup(const Args& a, std::FILE* out, std::FILE* err) {
+    auto db = open_db(a.positional[0], err, false);
+    if (!db) return kRefused;
+    if (!db->backup(a.positional[1])) {
+        std::fprintf(err, "darock: %s: %s\n", a.positional[1].c_str(), db->error().c_str());
+        return kRefused;
+    }
+    return write_out(out, err, "");
 }
 
 // --- log -------------------------------------------------------------------------------
@@ -615,13 +712,19 @@ int log_add(const Args& a, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), why.c_str());
         return kRefused;
     }
-    int rc = write_out(out, err, reading_set_text(r));
-    if (rc != kOk) return rc;
-    return r.verdict == "in_tolerance" ? kOk : kNotInTolerance;
+    // Stored: a failure to show it now is told as such, and wins over "not in tolerance".
+    return write_after_commit(out, err, reading_set_text(r),
+                              r.verdict == "in_tolerance" ? kOk : kNotInTolerance);
 }
 
 nlohmann::json set_json(const ReadingSet& r) {
     using nlohmann::json;
+    // A damaged set: its time, pattern and what is wrong, and no verdict to trust.
+    if (!r.damage.empty())
+        return {{"time", utf8_repaired(r.time)},
+                {"pattern", utf8_repaired(r.pattern)},
+                {"verdict", "damaged"},
+                {"damage", r.damage}};
     json v = json::parse(r.verdict_json, nullptr, false);
     json solve = r.solve_json.empty() ? json(nullptr) : json::parse(r.solve_json, nullptr, false);
     return {{"time", r.time},
@@ -631,11 +734,12 @@ nlohmann::json set_json(const ReadingSet& r) {
             {"towers", v.is_object() ? v["towers"] : json::array()},
             {"solve", solve.is_discarded() ? json(nullptr) : solve},
             {"common_point_a", opt_json(r.common_point_a)},
-            {"note", r.note}};
+            {"note", utf8_repaired(r.note)}};
 }
 
 // --since and --until as bounds of the time text: a date covers its whole day, a time its
-// minute ("~" sorts after every digit, so "T07:45~" bounds the minute 07:45 from above).
+// minute ("~" sorts after every digit and 'T', so "T07:45~" bounds the minute 07:45 and
+// "2026-12-03~" the day from above).
 bool bounds(const Args& a, std::string& since, std::string& until, std::string& why) {
     since = a.get("since");
     until = a.get("until");
@@ -648,7 +752,8 @@ bool bounds(const Args& a, std::string& since, std::string& until, std::string& 
             why = "--until needs YYYY-MM-DD or YYYY-MM-DDTHH:MM";
             return false;
         }
-        until = until.size() == 10 ? day_date(time_days(until) + 1) : until + "~";
+        // "9999-12-31~" bounds the last day too, where the next day's date would not sort.
+        until += "~";
     }
     return true;
 }
@@ -661,34 +766,69 @@ int log_show(const Args& a, std::FILE* out, std::FILE* err) {
     if (!bounds(a, since, until, why)) return usage(err, why, "log");
     auto db = open_db(a.positional[0], err, false);
     if (!db) return kRefused;
-    std::vector<ReadingSet> sets;
-    if (!db->load_readings(a.get("pattern"), since, until, sets)) {
+    // The patterns shown: a name that is none is an error, not an empty logbook.
+    int max_mp = 0, max_tower = 0;
+    std::string only;
+    if (a.has("pattern")) {
+        Pattern p;
+        if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
+        only = p.name;
+    }
+    std::vector<std::string> names;
+    if (!db->pattern_names(names)) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
         return kRefused;
     }
     if (format == "csv") {
         // Columns for every MP and tower of the patterns shown, so that import takes it back.
-        int max_mp = 0, max_tower = 0;
-        std::vector<std::string> names;
-        if (!db->pattern_names(names)) return kRefused;
         for (const std::string& n : names) {
-            if (!a.get("pattern").empty() && n != a.get("pattern")) continue;
+            if (!only.empty() && n != only) continue;
             Pattern p;
-            if (!db->load_pattern(n, p)) return kRefused;
+            if (!db->load_pattern(n, p)) {
+                std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+                return kRefused;
+            }
             max_mp = std::max(max_mp, static_cast<int>(p.mps.size()));
             max_tower = std::max(max_tower, static_cast<int>(p.towers.size()));
         }
-        return write_out(out, err, logbook_csv(sets, max_mp, max_tower));
     }
-    if (format == "json") {
-        nlohmann::json list = nlohmann::json::array();
-        for (const ReadingSet& r : sets) list.push_back(set_json(r));
-        return write_out(out, err, nlohmann::json{{"readings", list}}.dump(2) + "\n");
+    // One set at a time, written as it is read: memory does not grow with the logbook.
+    const std::string header = logbook_csv({}, max_mp, max_tower);
+    size_t n = 0;
+    int error = 0;
+    auto put = [&](const std::string& text) {
+        if (error == 0 && std::fwrite(text.data(), 1, text.size(), out) != text.size())
+            error = errno != 0 ? errno : EIO;
+        return error == 0;
+    };
+    if (format == "csv") put(header);
+    if (format == "json") put("{\n  \"readings\": [");
+    bool read = db->for_each_reading(only, since, until, true, [&](ReadingSet& r) {
+        bool ok = true;
+        if (format == "csv")
+            ok = put(logbook_csv({r}, max_mp, max_tower).substr(header.size()));
+        else if (format == "json") {
+            // Each set as dump(2) would indent it inside the list.
+            std::string one = json_text(set_json(r), 2);
+            for (size_t at = 0; (at = one.find('\n', at)) != std::string::npos; at += 5)
+                one.replace(at, 1, "\n    ");
+            ok = put(std::string(n == 0 ? "\n    " : ",\n    ") + one);
+        } else
+            ok = put(reading_set_text(r));
+        ++n;
+        return ok;
+    });
+    if (!read) {
+        std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
+        return kRefused;
     }
-    std::string t;
-    for (const ReadingSet& r : sets) t += reading_set_text(r);
-    if (sets.empty()) t = "No reading sets.\n";
-    return write_out(out, err, t);
+    if (format == "json") put(n == 0 ? "]\n}\n" : "\n  ]\n}\n");
+    if (format == "text" && n == 0) put("No reading sets.\n");
+    if (error != 0) {
+        std::fprintf(err, "darock: cannot write the output: %s\n", std::strerror(error));
+        return kRefused;
+    }
+    return write_out(out, err, "");
 }
 
 int log_import(const Args& a, std::FILE* out, std::FILE* err) {
@@ -730,9 +870,9 @@ int log_import(const Args& a, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "darock: %s: %s; nothing imported\n", db->path().c_str(), why.c_str());
         return kRefused;
     }
-    return write_out(
+    return write_after_commit(
         out, err,
-        strprintf("%zu reading set%s imported\n", batch.size(), batch.size() == 1 ? "" : "s"));
+        strprintf("%zu reading set%s imported\n", batch.size(), batch.size() == 1 ? "" : "s"), kOk);
 }
 
 int run_trend(const Args& a, std::FILE* out, std::FILE* err) {
@@ -744,7 +884,7 @@ int run_trend(const Args& a, std::FILE* out, std::FILE* err) {
     if (!pick_pattern(*db, a.get("pattern"), p, err)) return kRefused;
     std::vector<ReadingSet> sets;
     Station s;
-    if (!db->load_readings(p.name, "", "", sets) || !db->load_station(s)) {
+    if (!db->trend_readings(p.name, sets) || !db->load_station(s)) {
         std::fprintf(err, "darock: %s: %s\n", db->path().c_str(), db->error().c_str());
         return kRefused;
     }
@@ -860,6 +1000,25 @@ Command station_command() {
          {},
          station_show,
          kStatus},
+        {"check",
+         "check the whole file (SQLite's integrity check and every reading set)",
+         file,
+         {},
+         {},
+         station_check,
+         "Prints \"sound\", or \"damaged\" with what is wrong and how to recover what can\n"
+         "still be read with sqlite3's .recover.\n\n"
+         "Exit status: 0 for a sound file, 1 for a damaged one or one that cannot be read,\n"
+         "2 for a usage error."},
+        {"backup",
+         "make a consistent copy of the file, even while another program writes it",
+         {{"FILE", "the station file"}, {"COPY", "the copy to make (not an existing file)"}},
+         {},
+         {},
+         station_backup,
+         "The copy is taken through SQLite's backup interface under one read lock, made\n"
+         "under a temporary name beside COPY and then put in place whole.\n\n" +
+             std::string(kStatus)},
     };
     return c;
 }
@@ -882,7 +1041,8 @@ Command log_command() {
               {},
               log_add,
               "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-              "2 for a usage error, 3 when the set added is not in tolerance."},
+              "2 for a usage error, 3 when the set added is not in tolerance, 4 when it was\n"
+              "stored but its verdicts could not be written (4 wins over 3)."},
              {"show",
               "print the reading sets, oldest first",
               file,
@@ -900,11 +1060,14 @@ Command log_command() {
               {},
               log_import,
               "The CSV file has the columns of show --format csv: time, and any of pattern,\n"
-              "mpN, ratioN, phaseN, current, note.\n\n" +
-                  std::string(kStatus)}},
+              "mpN, ratioN, phaseN, current, note, each once, in UTF-8.\n\n" +
+                  std::string(kStatus) +
+                  " 4 when the sets were stored but the count could\n"
+                  "not be written."}},
             {},
             "Exit status: 0 on success, 1 when a file is refused or cannot be written,\n"
-            "2 for a usage error; log add exits 3 when the set added is not in tolerance."};
+            "2 for a usage error; log add exits 3 when the set added is not in tolerance;\n"
+            "4 when sets were stored but the output could not be written (before 3)."};
 }
 
 Command trend_command() {

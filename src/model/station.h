@@ -33,6 +33,7 @@ struct StationTower {
     // The equivalent radius (m) a moment-method model takes for the tower; unset when not
     // known.
     std::optional<double> radius_m;
+    bool operator==(const StationTower&) const = default;
 };
 
 struct StationMp {
@@ -42,6 +43,7 @@ struct StationMp {
     uint8_t flags = 0;     // missing-value bits as in the array data file
     std::string description;
     std::optional<double> limit;  // the licensed limit, mV/m
+    bool operator==(const StationMp&) const = default;
 };
 
 // Antenna-monitor tolerances and the thresholds of "substantially at variance".
@@ -51,6 +53,7 @@ struct Tolerances {
     double var_ratio_pct = 15.0;
     double var_phase_deg = 10.0;
     double var_mp_pct = 125.0;  // an MP above this percentage of its limit
+    bool operator==(const Tolerances&) const = default;
 };
 
 // One augmentation of the standard pattern.
@@ -58,6 +61,7 @@ struct Augmentation {
     double centre_deg = 0;
     double span_deg = 0;
     double value_mv_m = 0;  // radiation at the centre azimuth
+    bool operator==(const Augmentation&) const = default;
 };
 
 struct Pattern {
@@ -81,6 +85,7 @@ struct Station {
     // The field meter's accuracy (+/- percent) at which the solver judges each new set's MP
     // readings.
     double meter_accuracy_pct = kDefaultMeterAccuracyPct;
+    bool operator==(const Station&) const = default;
 };
 
 // A tower's antenna-monitor reading; either value may be missing.
@@ -107,6 +112,9 @@ struct ReadingSet {
     std::string verdict;       // "in_tolerance", "out_of_tolerance" or "at_variance"
     std::string verdict_json;  // the per-MP and per-tower verdicts, a JSON object
     std::string solve_json;    // the solver's verdict for the MP readings; empty if none
+    // Why the set as read back from the station file cannot be trusted; empty for a sound
+    // one. A damaged set is shown as such and counts in no verdict and no trend.
+    std::string damage;
 };
 
 }  // namespace darock

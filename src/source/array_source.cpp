@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "analysis/vector_calc.h"
+#include "console/safe_text.h"
 #include "files/file_io.h"
 #include "pattern/station_licence.h"
 #include "station/station_db.h"
@@ -45,7 +46,7 @@ bool find_pattern(StationDb& db, const std::string& name, Pattern& out, std::str
     for (const std::string& n : names)
         if (found.empty() && (n == name || same_name(n, name))) found = n;
     if (found.empty()) {
-        why = db.path() + ": no pattern '" + name + "'";
+        why = db.path() + ": no pattern '" + terminal_text(name) + "'";  // the user's, as text
         return false;
     }
     if (!db.load_pattern(found, out)) {

@@ -7,8 +7,10 @@
 #include "analysis/analysis_screen.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/safe_text.h"
 #include "insight/solver_fit.h"
 #include "model/app.h"
+#include "station/licence_merge.h"
 #include "station/line_entry.h"
 #include "station/model_view.h"
 #include "station/station_session.h"
@@ -22,11 +24,9 @@ std::string opt(const std::optional<double>& x, const char* fmt) {
     return x ? strprintf(fmt, *x) : std::string("-");
 }
 
-std::string printable(std::string s, size_t n) {
-    s = s.substr(0, n);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
-    return s;
+// UTF-8 text cut to `n` characters of the screen (row() makes it the screen's bytes).
+std::string printable(const std::string& s, size_t n) {
+    return cp437_text_to_utf8(screen_text(s).substr(0, n));
 }
 
 // The copy being edited; the session keeps what the file holds until a save succeeds.
@@ -43,7 +43,7 @@ struct Edit {
 void row(Console& con, int y, const std::string& text, uint8_t attr = kNormal) {
     con.gotoxy(1, y);
     con.textattr(attr);
-    std::string t = text.substr(0, 80);
+    std::string t = screen_text(text).substr(0, 80);
     t.resize(80, ' ');
     con.cputs(t);
     con.textattr(kNormal);
@@ -230,18 +230,27 @@ bool save(Edit& e) {
     unsaved(con, true);
     char a = ask_yes_no(con, kLicenceSaveQuestion);
     if (a != 'Y') return false;
-    Station station = e.station;
-    Pattern pattern = e.pattern;
-    if (!e.s.db->store(station, pattern)) {
+    // What was not edited here keeps the file's value, whoever changed it since the screen
+    // opened; a field changed on both sides is asked about.
+    Station station;
+    Pattern pattern;
+    std::string why;
+    if (!store_merged(
+            *e.s.db, e.s.station, e.s.pattern, e.station, e.pattern,
+            [&con](const std::vector<std::string>& f) { return ask_file_changed(con, f); }, station,
+            pattern, why)) {
+        if (why.empty()) return false;
         con.beep();
         con.clr_cmd_line();
-        std::string m = strprintf(kStationWriteFailMsg, e.s.db->error().c_str());
+        std::string m = strprintf(kStationWriteFailMsg, why.c_str());
         if (m.size() > 79) m = m.substr(0, 75) + " !!!";
         con.message_pause(m);
         return false;
     }
     e.s.station = station;
     e.s.pattern = pattern;
+    e.station = station;
+    e.pattern = pattern;
     e.app.st.meter_accuracy_pct = station.meter_accuracy_pct;  // what S offers next
     e.changed = false;
     unsaved(con, false);
@@ -262,6 +271,7 @@ bool leave(Edit& e) {
 void licence_view(App& app) {
     Console& con = app.con;
     StationSession& s = *app.station;
+    refresh_licence(app);
     Edit e{app, s, s.station, s.pattern, false, model_of(s.station, s.pattern)};
     con.push_scrn();
     con.textattr(kNormal);

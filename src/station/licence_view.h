@@ -3,6 +3,8 @@
 // it can be changed there; a change reaches the station file only when the user confirms it.
 #pragma once
 
+#include "model/reading_bounds.h"
+
 namespace darock {
 
 struct App;
@@ -36,9 +38,9 @@ inline constexpr const char* kLicenceNothingMsg = "NOTHING CHANGED";
 
 // The ranges an entry must fall in (a value outside beeps and is asked again); the command
 // line's `station set` takes the same.
-inline constexpr double kMaxLimitMvM = 100000.0;   // above 0
-inline constexpr double kMaxMonitorRatio = 100.0;  // above 0
-inline constexpr double kMaxMonitorPhase = 360.0;  // -360 to 360, kept as -180 to 180
+inline constexpr double kMaxLimitMvM = 100000.0;              // above 0
+inline constexpr double kMaxMonitorRatio = kMonitorRatioMax;  // above 0
+inline constexpr double kMaxMonitorPhase = kMonitorPhaseMax;  // -360 to 360, kept as -180 to 180
 inline constexpr double kMaxTolRatioPct = 100.0, kMaxTolPhaseDeg = 180.0;  // from 0
 inline constexpr double kMaxVarMpPct = 1000.0;                             // from 0
 inline constexpr int kMaxDescription = 30;  // what row 25 holds after its prompt

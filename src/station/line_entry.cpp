@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/number_text.h"
+#include "console/safe_text.h"
 
 namespace darock {
 
@@ -13,7 +14,7 @@ std::optional<std::string> read_entry(Console& con, int limit) {
     std::string text;
     for (;;) {
         uint8_t k = con.getch();
-        if (k == kEnter) return text;
+        if (k == kEnter) return cp437_text_to_utf8(text);
         if (k == kEsc) return std::nullopt;
         if (k == kExtended) {
             con.getch();
@@ -26,7 +27,9 @@ std::optional<std::string> read_entry(Console& con, int limit) {
             }
             continue;
         }
-        if (k >= 32 && k < 127 && static_cast<int>(text.size()) < limit) {
+        // Bytes 128 to 255 are the code page's letters (a typed e with acute arrives as
+        // 0x82): kept, and given back as UTF-8.
+        if (k >= 32 && k != 127 && static_cast<int>(text.size()) < limit) {
             text += static_cast<char>(k);
             con.putch_plain(k);
         }
@@ -53,6 +56,24 @@ char ask_yes_no(Console& con, const std::string& question) {
     }
     if (k >= 32 && k < 127) con.putch_plain(k);
     return std::toupper(k) == 'Y' ? 'Y' : 'N';
+}
+
+char ask_key(Console& con, const std::string& question, const std::string& keys) {
+    con.clr_cmd_line();
+    con.beep();
+    con.rev_printf(question);
+    con.puts("\b\b");
+    for (;;) {
+        uint8_t k = con.getch();
+        if (k == kEsc) return 0;
+        if (k == kExtended) {
+            con.getch();
+        } else if (k < 128 && keys.find(static_cast<char>(std::toupper(k))) != std::string::npos) {
+            con.putch_plain(k);
+            return static_cast<char>(std::toupper(k));
+        }
+        con.beep();
+    }
 }
 
 std::optional<double> entry_number(const std::string& text) {

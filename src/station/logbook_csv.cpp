@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/number_text.h"
 #include "files/csv.h"
+#include "console/safe_text.h"
 
 namespace darock {
 
@@ -26,9 +27,11 @@ std::optional<int> whole(std::string_view s) {
     return static_cast<int>(v);
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string csv_field(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+// A CSV field as terminal text (what darock stores holds no control character; what a hand
+// edit put there shows in caret notation), quoted when it holds a comma or a quote.
+std::string csv_field(const std::string& text) {
+    std::string s = terminal_text(text);
+    if (s.find_first_of(",\"") == std::string::npos) return s;
     std::string o = "\"";
     for (char c : s) {
         if (c == '"') o += '"';
@@ -51,6 +54,12 @@ std::string logbook_csv(const std::vector<ReadingSet>& sets, int max_mp, int max
     s += ",current,note\n";
     std::vector<std::string> cells;
     for (const ReadingSet& r : sets) {
+        // A damaged set is no row to import again: its time and the word "damaged" only.
+        if (!r.damage.empty()) {
+            s += csv_field(r.time) + "," + csv_field(r.pattern) + ",damaged" +
+                 std::string(static_cast<size_t>(max_mp + 2 * max_tower) + 2, ',') + "\n";
+            continue;
+        }
         cells.assign(static_cast<size_t>(max_mp + 2 * max_tower), std::string());
         for (const MpReading& q : r.mps)
             if (q.mp >= 1 && q.mp <= max_mp)
@@ -82,9 +91,11 @@ std::string logbook_csv(const std::vector<ReadingSet>& sets, int max_mp, int max
 // The CSV records, by the files room's one reader.
 using CsvRow = CsvRecord;
 
-bool parse_logbook_csv(const std::string& text, const std::string& first_pattern,
+bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
                        std::vector<PendingReading>& out, std::vector<std::string>& refused,
                        std::string& why) {
+    // A spreadsheet's UTF-8 byte order mark is no part of the first column's name.
+    const std::string text = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? all.substr(3) : all;
     std::vector<CsvRow> rows;
     if (!parse_csv_text(text, rows, why)) return false;
     if (rows.empty()) {
@@ -100,7 +111,13 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
     };
     std::vector<Col> cols;
     bool have_time = false;
+    std::map<std::string, int> seen;
     for (const std::string& h : rows[0].cells) {
+        // A column given twice would hide one of its values.
+        if (seen[h]++ > 0) {
+            why = "line 1: the column '" + terminal_text(h) + "' is given twice";
+            return false;
+        }
         auto numbered = [&](const char* prefix, Kind k, int max) {
             std::string_view hv(h), pv(prefix);
             if (hv.substr(0, pv.size()) != pv) return false;
@@ -122,7 +139,7 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
             cols.push_back({kNote, 0});
         } else if (!numbered("mp", kMp, kMaxMps) && !numbered("ratio", kRatio, kMaxTowers) &&
                    !numbered("phase", kPhase, kMaxTowers)) {
-            why = "line 1: unknown column '" + h + "'";
+            why = "line 1: unknown column '" + terminal_text(h) + "'";
             return false;
         }
     }
@@ -145,6 +162,13 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
         std::map<int, MonitorReading> mon;
         for (size_t c = 0; c < cols.size() && !bad; ++c) {
             const std::string& v = row.cells[c];
+            // Text in another encoding, or a control character (a line end in a quoted note
+            // too), is refused with its column named.
+            if (std::string f = text_fault(v); !f.empty()) {
+                refuse("column " + terminal_text(rows[0].cells[c]) + " " + f);
+                bad = true;
+                break;
+            }
             std::optional<double> x;
             if (v.empty() && cols[c].kind != kTime && cols[c].kind != kPattern) continue;
             switch (cols[c].kind) {
@@ -163,7 +187,8 @@ bool parse_logbook_csv(const std::string& text, const std::string& first_pattern
                 case kPhase:
                 case kCurrent:
                     if (!(x = number(v))) {
-                        refuse("'" + v + "' in column " + rows[0].cells[c] + " is not a number");
+                        refuse("'" + terminal_text(v) + "' in column " + rows[0].cells[c] +
+                               " is not a number");
                         bad = true;
                         break;
                     }

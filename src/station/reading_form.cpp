@@ -6,7 +6,9 @@
 
 #include "analysis/analysis_screen.h"
 #include "console/console.h"
+#include "console/safe_text.h"
 #include "model/app.h"
+#include "model/reading_bounds.h"
 #include "station/line_entry.h"
 #include "station/logbook_view.h"
 #include "station/record.h"
@@ -27,10 +29,11 @@ struct Form {
     bool touched = false;  // anything typed that a discard would lose
 };
 
+// A row of UTF-8 text (the call sign, a description, the note as the file has them).
 void row(Console& con, int y, const std::string& text, uint8_t attr = kNormal) {
     con.gotoxy(1, y);
     con.textattr(attr);
-    std::string t = text.substr(0, 80);
+    std::string t = screen_text(text).substr(0, 80);
     t.resize(80, ' ');
     con.cputs(t);
     con.textattr(kNormal);
@@ -79,9 +82,8 @@ void draw(Form& f) {
                 ref = opt(mv.ratio_to_reference, "%.3f");
                 word = mv.verdict;
             }
-        std::string desc = m.description.substr(0, 20);
-        for (char& c : desc)
-            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+        std::string desc = utf8_to_cp437_text(m.description).substr(0, 20);
+        desc = cp437_text_to_utf8(desc);
         row(con, kFormMpRow0 + static_cast<int>(i),
             strprintf("  %-3d %7.1f  %-20s %8s %8s %9s %6s  %s", m.n, m.bearing, desc.c_str(),
                       opt(m.limit, "%.2f").c_str(), opt(f.mp[i], "%.2f").c_str(), pct.c_str(),
@@ -133,14 +135,16 @@ bool discard(Form& f) {
 
 enum class Step { kNext, kAgain, kQuit };
 
-// One value: Enter on nothing keeps it as it was; a bad number beeps and asks again.
-Step number_entry(Form& f, const std::string& prompt, std::optional<double>& into, bool positive) {
+// One value within the bounds `ok` gives: Enter on nothing keeps it as it was; a bad number
+// beeps and asks again.
+Step number_entry(Form& f, const std::string& prompt, std::optional<double>& into,
+                  bool (*ok)(double)) {
     Console& con = f.app.con;
     auto text = ask(con, prompt, 12);
     if (!text) return discard(f) ? Step::kQuit : Step::kAgain;
     if (text->find_first_not_of(' ') == std::string::npos) return Step::kNext;
     auto x = entry_number(*text);
-    if (!x || (positive && *x <= 0) || (!positive && (*x < -360 || *x > 360))) {
+    if (!x || !ok(*x)) {
         con.beep();
         return Step::kAgain;
     }
@@ -160,6 +164,7 @@ void reading_form(App& app) {
         con.message_pause(kStationReadOnlyMsg);
         return;
     }
+    refresh_licence(app);
     Form f{app, s, {}, {}, {}, {}, false};
     f.r.pattern = s.pattern.name;
     f.r.time = now_minute();
@@ -228,17 +233,17 @@ void reading_form(App& app) {
         } else if (i <= n_mp) {
             step = number_entry(
                 f, strprintf(kFormMpPrompt, s.pattern.mps[static_cast<size_t>(i - 1)].n),
-                f.mp[static_cast<size_t>(i - 1)], true);
+                f.mp[static_cast<size_t>(i - 1)], mp_field_ok);
         } else if (i <= n_mp + 2 * n_tw) {
             int k = (i - n_mp - 1) / 2;
             bool is_phase = (i - n_mp - 1) % 2 == 1;
             int n = s.pattern.towers[static_cast<size_t>(k)].n;
             step = is_phase ? number_entry(f, strprintf(kFormPhasePrompt, n),
-                                           f.phase[static_cast<size_t>(k)], false)
+                                           f.phase[static_cast<size_t>(k)], monitor_phase_ok)
                             : number_entry(f, strprintf(kFormRatioPrompt, n),
-                                           f.ratio[static_cast<size_t>(k)], true);
+                                           f.ratio[static_cast<size_t>(k)], monitor_ratio_ok);
         } else if (i == n_mp + 2 * n_tw + 1) {
-            step = number_entry(f, kFormCurrentPrompt, f.r.common_point_a, true);
+            step = number_entry(f, kFormCurrentPrompt, f.r.common_point_a, common_point_ok);
         } else {
             auto t = ask(con, kFormNotePrompt, 60);
             if (!t) {

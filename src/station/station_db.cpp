@@ -1,22 +1,28 @@
 #include "station/station_db.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
 
+#include "console/safe_text.h"
+#include "station/stored_values.h"
+#include "station/verdict.h"
+
 namespace darock {
 
 namespace {
 
-// "DARK": tells a darock station file from any other SQLite database.
-constexpr int kApplicationId = 0x4441524B;
+constexpr int kApplicationId = kStationApplicationId;
 
 // migrations[v] takes a file from schema version v to v + 1. Version 0 is an empty database.
 // Never edit a step once released: add a new one.
@@ -196,9 +202,11 @@ class Stmt {
             sqlite3_bind_null(s_, i);
         return *this;
     }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return rc_ = sqlite3_step(s_); }
+    // SQLITE_ROW, SQLITE_DONE or an error code; a statement that did not prepare (a damaged
+    // schema) keeps its error.
+    int step() { return s_ == nullptr ? rc_ : (rc_ = sqlite3_step(s_)); }
     void reset() {
+        if (s_ == nullptr) return;
         sqlite3_reset(s_);
         sqlite3_clear_bindings(s_);
     }
@@ -208,6 +216,13 @@ class Stmt {
     int i(int c) const { return sqlite3_column_int(s_, c); }
     std::optional<double> od(int i) const {
         if (sqlite3_column_type(s_, i) == SQLITE_NULL) return std::nullopt;
+        return num(i);
+    }
+    // A number column as stored: NaN for text, a blob or NULL where a number must be, so
+    // that the checks of what was read refuse it rather than take SQLite's 0.
+    double num(int i) const {
+        int t = sqlite3_column_type(s_, i);
+        if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) return std::nan("");
         return sqlite3_column_double(s_, i);
     }
     std::string text(int i) const {
@@ -243,6 +258,13 @@ TowerKind kind_of(const std::string& s) {
 bool is_busy(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+StationDb::Status status_of(int rc) {
+    int primary = rc & 0xff;
+    if (is_busy(rc)) return StationDb::Status::kBusy;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return StationDb::Status::kDamaged;
+    return StationDb::Status::kFailed;
 }
 
 // A change can be made when the file and its directory (for the rollback journal) may be
@@ -285,6 +307,8 @@ const char* describe(StationDb::Status s) {
             return "the station file is read-only";
         case StationDb::Status::kNotFound:
             return "no such pattern";
+        case StationDb::Status::kDamaged:
+            return "the station file is damaged";
         case StationDb::Status::kFailed:
             break;
     }
@@ -314,32 +338,104 @@ void StationDb::set_busy_timeout_ms(int ms) {
 bool StationDb::fail(Status s, const std::string& what) {
     last_ = s;
     error_ = what;
-    if (db_ != nullptr && s != Status::kNotFound && s != Status::kReadOnly) {
+    int code = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_OK;
+    if (db_ != nullptr && s != Status::kNotFound && s != Status::kReadOnly && code != SQLITE_OK &&
+        code != SQLITE_ROW && code != SQLITE_DONE) {
         const char* m = sqlite3_errmsg(db_);
         if (m != nullptr && *m != '\0' && std::strcmp(m, "not an error") != 0)
-            error_ += std::string(": ") + m;
+            error_ += ": " + terminal_text(m);  // SQLite may quote the file's own bytes
     }
     return false;
 }
 
-bool StationDb::exec(const char* sql) {
+bool StationDb::fail_rc(int rc, const std::string& what) {
+    Status st = status_of(rc);
+    return fail(st, st == Status::kFailed ? what : describe(st));
+}
+
+bool StationDb::exec(const char* sql, const char* what) {
     char* msg = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
     sqlite3_free(msg);
     if (rc == SQLITE_OK) return true;
-    return fail(is_busy(rc) ? Status::kBusy : Status::kFailed,
-                describe(is_busy(rc) ? Status::kBusy : Status::kFailed));
+    Status st = status_of(rc);
+    return fail(st, st != Status::kFailed || what == nullptr ? describe(st) : what);
+}
+
+bool StationDb::read_begin(bool& opened) {
+    opened = false;
+    if (!sqlite3_get_autocommit(db_)) return true;
+    if (!exec("BEGIN", "the station file could not be read")) return false;
+    opened = true;
+    return true;
+}
+
+void StationDb::read_end(bool opened) {
+    if (opened && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// A file that another program changed since this one last looked may be damaged (a hand
+// edit, a copy of half a file): PRAGMA quick_check before the first write of this process and
+// before any write after another program's change, so that nothing is added to a damaged file.
+bool StationDb::check_before_write() {
+    Stmt v(db_, "PRAGMA data_version");
+    int rc = v.step();
+    if (rc != SQLITE_ROW) return fail_rc(rc, "cannot check the station file");
+    int64_t version = v.i64(0);
+    if (checked_ && version == data_version_) return true;
+    ++quick_checks_;
+    Stmt q(db_, "PRAGMA quick_check");
+    rc = q.step();
+    if (rc != SQLITE_ROW) return fail_rc(rc, "cannot check the station file");
+    std::string first = q.text(0);
+    if (first != "ok") {
+        checked_ = false;
+        return fail(Status::kDamaged, "the station file is damaged; nothing was written");
+    }
+    checked_ = true;
+    data_version_ = version;
+    return true;
+}
+
+bool StationDb::changed_elsewhere() {
+    Stmt v(db_, "PRAGMA data_version");
+    if (v.step() != SQLITE_ROW) return true;
+    int64_t version = v.i64(0);
+    bool changed = version != seen_version_;
+    seen_version_ = version;
+    return changed;
 }
 
 bool StationDb::begin() {
     if (read_only_) return fail(Status::kReadOnly, describe(Status::kReadOnly));
+    if (in_write_) return true;
     waited_ = false;
     // IMMEDIATE takes the write lock at once, so a second writer waits here, before it has
     // read anything it might act on.
-    return exec("BEGIN IMMEDIATE");
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    if (!check_before_write()) {
+        keep_error_and_rollback();
+        return false;
+    }
+    return true;
+}
+
+bool StationDb::write(const std::function<bool()>& body) {
+    if (in_write_) return body();
+    if (!begin()) return false;
+    in_write_ = true;
+    bool ok = body();
+    in_write_ = false;
+    if (!ok) {
+        keep_error_and_rollback();
+        return false;
+    }
+    return commit();
 }
 
 bool StationDb::commit() {
+    if (in_write_) return true;
     if (exec("COMMIT")) return true;
     Status s = last_;
     std::string e = error_;
@@ -350,6 +446,8 @@ bool StationDb::commit() {
 }
 
 void StationDb::rollback() {
+    // Inside write() the whole body is rolled back when it ends.
+    if (in_write_) return;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -373,95 +471,174 @@ bool StationDb::migrate(int from) {
 
 namespace {
 
-std::unique_ptr<StationDb> give_up(std::unique_ptr<StationDb> db, StationDb::Status& status,
-                                   std::string& why, StationDb::Status s, const std::string& text) {
-    status = s;
-    why = text;
-    (void)db;
-    return nullptr;
+// The directory part of a path, "." for a bare name.
+std::string dir_of(const std::string& path) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? "." : dir;
+}
+
+// A name for the file being made, next to where it goes: hidden, and unique to this process.
+std::string temp_name(const std::string& path, int attempt) {
+    std::filesystem::path p(path);
+    std::string base = "." + p.filename().string() + "." + std::to_string(::getpid()) + "." +
+                       std::to_string(attempt) + ".tmp";
+    return (p.parent_path() / base).string();
+}
+
+// Temporary files of this name left by a darock that was killed while it made one (its
+// process is gone): removed, so that they do not pile up.
+void remove_dead_temps(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string prefix = "." + p.filename().string() + ".";
+    std::error_code ec;
+    std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 5 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        std::string rest = name.substr(prefix.size());
+        size_t dot = rest.find('.');
+        if (dot == std::string::npos || dot == 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(rest.c_str(), &end, 10);
+        if (end != rest.c_str() + dot || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove(e.path(), ec);
+            std::filesystem::remove(e.path().string() + "-journal", ec);
+        }
+    }
+}
+
+void sync_dir(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
 
 std::unique_ptr<StationDb> StationDb::create(const std::string& path, Status& status,
                                              std::string& why) {
-    std::unique_ptr<StationDb> me(new StationDb);
-    me->path_ = path;
-    // O_EXCL: an existing file is never taken over, not even one made a moment ago.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return give_up(std::move(me), status, why, Status::kCannotOpen,
-                       errno == EEXIST ? "the file exists" : std::strerror(errno));
+    return create_file(path, nullptr, nullptr, status, why);
+}
+
+std::unique_ptr<StationDb> StationDb::create(const std::string& path, const Station& st, Pattern& p,
+                                             Status& status, std::string& why) {
+    return create_file(path, &st, &p, status, why);
+}
+
+std::unique_ptr<StationDb> StationDb::create_file(const std::string& path, const Station* st,
+                                                  Pattern* p, Status& status, std::string& why) {
+    auto refuse = [&](Status s, const std::string& text) {
+        status = s;
+        why = text;
+        return std::unique_ptr<StationDb>();
+    };
+    struct stat sb {};
+    if (::lstat(path.c_str(), &sb) == 0) return refuse(Status::kCannotOpen, "the file exists");
+    remove_dead_temps(path);
+    // The file is made whole under a temporary name; O_EXCL never takes over another's file.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = temp_name(path, attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return refuse(Status::kCannotOpen, std::strerror(errno));
     ::close(fd);
-    int rc = sqlite3_open_v2(path.c_str(), &me->db_, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        ::unlink(path.c_str());
-        return give_up(std::move(me), status, why, Status::kCannotOpen,
-                       "cannot open the station file");
+    std::string error;
+    {
+        std::unique_ptr<StationDb> me(new StationDb);
+        me->path_ = tmp;
+        if (sqlite3_open_v2(tmp.c_str(), &me->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            error = "cannot open the station file";
+        } else {
+            sqlite3_busy_handler(me->db_, &StationDb::busy_handler, me.get());
+            sqlite3_extended_result_codes(me->db_, 1);
+            bool ok =
+                me->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;") && me->migrate(0);
+            if (ok && st != nullptr) ok = me->store(*st, *p);
+            if (!ok) error = me->error_.empty() ? describe(Status::kFailed) : me->error_;
+        }
     }
-    sqlite3_busy_handler(me->db_, &StationDb::busy_handler, me.get());
-    sqlite3_extended_result_codes(me->db_, 1);
-    if (!me->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;") || !me->migrate(0)) {
-        std::string e = me->error_;
-        me.reset();
-        ::unlink(path.c_str());
-        return give_up(nullptr, status, why, Status::kFailed, e);
+    // Closed, so that no journal is left beside the temporary name; then linked into place,
+    // which fails rather than replace a file made meanwhile.
+    if (error.empty() && ::link(tmp.c_str(), path.c_str()) != 0) {
+        // A file system without hard links: a rename that refuses to replace.
+        if ((errno == EPERM || errno == EOPNOTSUPP) &&
+            ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        } else {
+            error = errno == EEXIST ? "the file exists" : std::strerror(errno);
+        }
     }
-    status = Status::kOk;
-    return me;
+    ::unlink(tmp.c_str());
+    ::unlink((tmp + "-journal").c_str());
+    if (!error.empty())
+        return refuse(error == "the file exists" ? Status::kCannotOpen : Status::kFailed, error);
+    sync_dir(dir_of(path));
+    return open(path, status, why);
 }
 
 std::unique_ptr<StationDb> StationDb::open(const std::string& path, Status& status,
                                            std::string& why) {
+    // Every refusal copies its status and reason before the half-opened database goes.
+    auto refuse = [&](Status s, const std::string& text) {
+        status = s;
+        why = text;
+        return std::unique_ptr<StationDb>();
+    };
     if (!is_station_file(path)) {
         struct stat sb {};
         bool exists = ::stat(path.c_str(), &sb) == 0;
-        return give_up(nullptr, status, why, exists ? Status::kNotStation : Status::kCannotOpen,
-                       exists ? describe(Status::kNotStation) : std::strerror(errno));
+        return refuse(exists ? Status::kNotStation : Status::kCannotOpen,
+                      exists ? describe(Status::kNotStation) : std::strerror(errno));
     }
     std::unique_ptr<StationDb> me(new StationDb);
     me->path_ = path;
     me->read_only_ = !writable(path);
     int flags = me->read_only_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(path.c_str(), &me->db_, flags, nullptr) != SQLITE_OK)
-        return give_up(std::move(me), status, why, Status::kCannotOpen,
-                       describe(Status::kCannotOpen));
+        return refuse(Status::kCannotOpen, describe(Status::kCannotOpen));
     sqlite3_busy_handler(me->db_, &StationDb::busy_handler, me.get());
     sqlite3_extended_result_codes(me->db_, 1);
-    if (!me->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"))
-        return give_up(std::move(me), status, why, me->last_, me->error_);
+    if (!me->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;",
+                  "the station file could not be read"))
+        return refuse(me->last_, me->error_);
     int version = -1, app_id = -1;
     {
         Stmt v(me->db_, "PRAGMA user_version");
-        if (v.step() == SQLITE_ROW)
+        int rc = v.step();
+        if (rc == SQLITE_ROW)
             version = v.i(0);
-        else if (is_busy(v.rc()))
-            return give_up(std::move(me), status, why, Status::kBusy, describe(Status::kBusy));
+        else if (status_of(rc) != Status::kFailed)
+            return refuse(status_of(rc), describe(status_of(rc)));
         Stmt a(me->db_, "PRAGMA application_id");
         if (a.step() == SQLITE_ROW) app_id = a.i(0);
     }
     if (version < 1 || app_id != kApplicationId)
-        return give_up(std::move(me), status, why, Status::kNotStation,
-                       describe(Status::kNotStation));
+        return refuse(Status::kNotStation, describe(Status::kNotStation));
     if (version > kStationSchemaVersion)
-        return give_up(std::move(me), status, why, Status::kNotStation,
-                       "the station file was made by a newer darock (schema version " +
-                           std::to_string(version) + ")");
+        return refuse(Status::kNotStation,
+                      "the station file was made by a newer darock (schema version " +
+                          std::to_string(version) + ")");
     if (version < kStationSchemaVersion) {
         if (me->read_only_)
-            return give_up(std::move(me), status, why, Status::kReadOnly,
-                           "the station file has an older schema (version " +
-                               std::to_string(version) +
-                               ") and is read-only: open it once with write permission");
+            return refuse(Status::kReadOnly,
+                          "the station file has an older schema (version " +
+                              std::to_string(version) +
+                              ") and is read-only: open it once with write permission");
         // Another darock may have migrated it meanwhile: read the version again under the
         // write lock.
-        if (!me->begin()) return give_up(std::move(me), status, why, me->last_, me->error_);
+        if (!me->begin()) return refuse(me->last_, me->error_);
         Stmt v(me->db_, "PRAGMA user_version");
         int now = v.step() == SQLITE_ROW ? v.i(0) : version;
         me->rollback();
-        if (now < kStationSchemaVersion && !me->migrate(now))
-            return give_up(std::move(me), status, why, me->last_, me->error_);
+        if (now < kStationSchemaVersion && !me->migrate(now)) return refuse(me->last_, me->error_);
     }
+    me->changed_elsewhere();
     status = Status::kOk;
     return me;
 }
@@ -470,17 +647,24 @@ bool StationDb::load_station(Station& out) {
     Stmt s(db_,
            "SELECT call_sign, freq_khz, location, notes, meter_accuracy_pct FROM station "
            "WHERE id = 1");
-    if (s.step() != SQLITE_ROW)
-        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the station");
+    if (s.step() != SQLITE_ROW) {
+        // A file whose station row is gone is none darock left so.
+        if (s.rc() == SQLITE_DONE)
+            return fail(Status::kDamaged, "the station file is damaged: it has no station");
+        return fail_rc(s.rc(), "cannot read the station");
+    }
     out.call_sign = s.text(0);
     out.freq_khz = s.od(1);
     out.location = s.text(2);
     out.notes = s.text(3);
-    out.meter_accuracy_pct = s.d(4);
+    out.meter_accuracy_pct = s.num(4);
+    if (std::string f = stored_station_fault(out); !f.empty())
+        return fail(Status::kDamaged, "the station file is damaged: " + f);
     return true;
 }
 
 bool StationDb::put_station(const Station& st) {
+    if (std::string f = station_text_fault(st); !f.empty()) return fail(Status::kFailed, f);
     Stmt s(db_,
            "UPDATE station SET call_sign = ?, freq_khz = ?, location = ?, notes = ?, "
            "meter_accuracy_pct = ? WHERE id = 1");
@@ -489,8 +673,7 @@ bool StationDb::put_station(const Station& st) {
         .bind(3, st.location)
         .bind(4, st.notes)
         .bind(5, st.meter_accuracy_pct);
-    if (s.step() != SQLITE_DONE)
-        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot store the station");
+    if (s.step() != SQLITE_DONE) return fail_rc(s.rc(), "cannot store the station");
     return true;
 }
 
@@ -524,15 +707,18 @@ bool StationDb::pattern_names(std::vector<std::string>& out) {
     out.clear();
     Stmt s(db_, "SELECT name FROM pattern ORDER BY id");
     while (s.step() == SQLITE_ROW) out.push_back(s.text(0));
-    if (s.rc() != SQLITE_DONE)
-        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, "cannot read the patterns");
+    if (s.rc() != SQLITE_DONE) {
+        out.clear();
+        return fail_rc(s.rc(), "cannot read the patterns");
+    }
     return true;
 }
 
 bool StationDb::load_pattern(const std::string& name, Pattern& out) {
     // One read transaction, so that the pattern comes whole even while another program
     // changes it.
-    if (!exec("BEGIN")) return false;
+    bool opened = false;
+    if (!read_begin(opened)) return false;
     out = Pattern{};
     Stmt p(db_,
            "SELECT id, name, location, tol_ratio_pct, tol_phase_deg, var_ratio_pct, "
@@ -541,16 +727,19 @@ bool StationDb::load_pattern(const std::string& name, Pattern& out) {
     p.bind(1, name);
     int rc = p.step();
     if (rc != SQLITE_ROW) {
-        rollback();
-        if (rc == SQLITE_DONE) return fail(Status::kNotFound, "no pattern named '" + name + "'");
-        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the pattern");
+        read_end(opened);
+        if (rc == SQLITE_DONE)
+            return fail(Status::kNotFound, "no pattern named '" + terminal_text(name) + "'");
+        return fail_rc(rc, "cannot read the pattern");
     }
     out.id = p.i64(0);
     out.name = p.text(1);
+    // Older darock kept the array data file's code page 437 bytes as they were.
     out.location = p.text(2);
-    out.tol = {p.d(3), p.d(4), p.d(5), p.d(6), p.d(7)};
+    if (!valid_utf8(out.location)) out.location = cp437_text_to_utf8(out.location);
+    out.tol = {p.num(3), p.num(4), p.num(5), p.num(6), p.num(7)};
     out.power_kw = p.od(8);
-    out.loss_ohms = p.d(9);
+    out.loss_ohms = p.num(9);
     out.rms_mv_m = p.od(10);
 
     Stmt t(db_,
@@ -560,10 +749,10 @@ bool StationDb::load_pattern(const std::string& name, Pattern& out) {
     while (t.step() == SQLITE_ROW) {
         StationTower w;
         w.n = t.i(0);
-        w.fld = t.d(1);
-        w.ph = t.d(2);
-        w.az = t.d(3);
-        w.sp = t.d(4);
+        w.fld = t.num(1);
+        w.ph = t.num(2);
+        w.az = t.num(3);
+        w.sp = t.num(4);
         w.flags = static_cast<uint8_t>(t.i(5));
         w.monitor_ratio = t.od(6);
         w.monitor_phase = t.od(7);
@@ -583,8 +772,8 @@ bool StationDb::load_pattern(const std::string& name, Pattern& out) {
     while (m.step() == SQLITE_ROW) {
         StationMp q;
         q.n = m.i(0);
-        q.bearing = m.d(1);
-        q.reference = m.d(2);
+        q.bearing = m.num(1);
+        q.reference = m.num(2);
         q.flags = static_cast<uint8_t>(m.i(3));
         q.description = m.text(4);
         q.limit = m.od(5);
@@ -594,17 +783,18 @@ bool StationDb::load_pattern(const std::string& name, Pattern& out) {
            "SELECT centre_deg, span_deg, value_mv_m FROM augmentation WHERE pattern_id = ? "
            "ORDER BY n");
     a.bind(1, out.id);
-    while (a.step() == SQLITE_ROW) out.augmentations.push_back({a.d(0), a.d(1), a.d(2)});
-    bool ok = t.rc() == SQLITE_DONE && m.rc() == SQLITE_DONE && a.rc() == SQLITE_DONE;
-    rollback();
-    if (!ok) return fail(Status::kFailed, "cannot read the pattern");
+    while (a.step() == SQLITE_ROW) out.augmentations.push_back({a.num(0), a.num(1), a.num(2)});
+    int bad = t.rc() != SQLITE_DONE ? t.rc() : m.rc() != SQLITE_DONE ? m.rc() : a.rc();
+    read_end(opened);
+    if (bad != SQLITE_DONE) return fail_rc(bad, "cannot read the pattern");
+    if (std::string f = stored_pattern_fault(out); !f.empty())
+        return fail(Status::kDamaged, "the station file is damaged: " + f);
     return true;
 }
 
 bool StationDb::put_pattern(Pattern& pat) {
-    auto bad = [&](Stmt& s, const char* what) {
-        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, what);
-    };
+    auto bad = [&](Stmt& s, const char* what) { return fail_rc(s.rc(), what); };
+    if (std::string f = pattern_text_fault(pat); !f.empty()) return fail(Status::kFailed, f);
     Stmt find(db_, "SELECT id FROM pattern WHERE name = ?");
     find.bind(1, pat.name);
     int64_t id = 0;
@@ -688,6 +878,8 @@ bool StationDb::put_pattern(Pattern& pat) {
 }
 
 bool StationDb::insert_reading(ReadingSet& r, int64_t pattern_id) {
+    if (std::string f = text_fault(r.note); !f.empty())
+        return fail(Status::kFailed, "the note " + f);
     Stmt s(db_,
            "INSERT INTO reading_set (pattern_id, time, common_point_a, note, verdict, "
            "verdict_json, solve_json) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -701,9 +893,7 @@ bool StationDb::insert_reading(ReadingSet& r, int64_t pattern_id) {
         s.bind(7, std::optional<double>());
     else
         s.bind(7, r.solve_json);
-    if (s.step() != SQLITE_DONE)
-        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed,
-                    "cannot store the reading set");
+    if (s.step() != SQLITE_DONE) return fail_rc(s.rc(), "cannot store the reading set");
     r.id = sqlite3_last_insert_rowid(db_);
     Stmt m(db_, "INSERT INTO mp_reading (set_id, n, field) VALUES (?, ?, ?)");
     for (const MpReading& q : r.mps) {
@@ -741,7 +931,9 @@ bool StationDb::add_readings(std::vector<ReadingSet>& sets) {
             find.bind(1, r.pattern);
             if (find.step() != SQLITE_ROW) {
                 rollback();
-                return fail(Status::kNotFound, "no pattern named '" + r.pattern + "'");
+                for (ReadingSet& x : sets) x.id = 0;
+                return fail(Status::kNotFound,
+                            "no pattern named '" + terminal_text(r.pattern) + "'");
             }
             it = ids.emplace(r.pattern, find.i64(0)).first;
         }
@@ -765,25 +957,31 @@ bool StationDb::add_readings(std::vector<ReadingSet>& sets) {
 bool StationDb::load_readings(const std::string& pattern, const std::string& since,
                               const std::string& until, std::vector<ReadingSet>& out) {
     out.clear();
-    if (!exec("BEGIN")) return false;
-    // The sets in time order; their readings in key order (no sort), placed by set id.
-    const char* where =
-        " WHERE (?1 = '' OR p.name = ?1) AND (?2 = '' OR r.time >= ?2) AND "
-        "(?3 = '' OR r.time < ?3)";
-    const char* chosen =
-        " IN (SELECT r.id FROM reading_set r JOIN pattern p ON p.id = r.pattern_id";
-    std::string sets_sql = std::string(
-                               "SELECT r.id, p.name, r.time, r.common_point_a, r.note, r.verdict, "
-                               "r.verdict_json, r.solve_json FROM reading_set r JOIN pattern p ON "
-                               "p.id = r.pattern_id") +
-                           where + " ORDER BY r.time, r.id";
-    std::string mp_sql = std::string("SELECT set_id, n, field FROM mp_reading WHERE set_id") +
-                         chosen + where + ") ORDER BY set_id, n";
-    std::string tw_sql =
-        std::string("SELECT set_id, n, ratio, phase FROM tower_reading WHERE set_id") + chosen +
-        where + ") ORDER BY set_id, n";
+    bool opened = false;
+    if (!read_begin(opened)) return false;
+    // The sets in time order; their readings in key order (no sort), placed by set id. Only
+    // the bounds given are in the query, as plain comparisons, so that SQLite ranges over
+    // the time index.
+    std::string where = " WHERE 1";
+    if (!pattern.empty()) where += " AND p.name = ?1";
+    if (!since.empty()) where += " AND r.time >= ?2";
+    if (!until.empty()) where += " AND r.time < ?3";
+    const std::string from = " FROM reading_set r JOIN pattern p ON p.id = r.pattern_id";
+    std::string sets_sql =
+        "SELECT r.id, p.name, r.time, r.common_point_a, r.note, r.verdict, r.verdict_json, "
+        "r.solve_json" +
+        from + where + " ORDER BY r.time, r.id";
+    std::string chosen = " IN (SELECT r.id" + from + where + ")";
+    std::string mp_sql =
+        "SELECT set_id, n, field FROM mp_reading WHERE set_id" + chosen + " ORDER BY set_id, n";
+    std::string tw_sql = "SELECT set_id, n, ratio, phase FROM tower_reading WHERE set_id" + chosen +
+                         " ORDER BY set_id, n";
     Stmt s(db_, sets_sql.c_str()), m(db_, mp_sql.c_str()), t(db_, tw_sql.c_str());
-    for (Stmt* q : {&s, &m, &t}) q->bind(1, pattern).bind(2, since).bind(3, until);
+    for (Stmt* q : {&s, &m, &t}) {
+        if (!pattern.empty()) q->bind(1, pattern);
+        if (!since.empty()) q->bind(2, since);
+        if (!until.empty()) q->bind(3, until);
+    }
     std::unordered_map<int64_t, size_t> at;
     while (s.step() == SQLITE_ROW) {
         ReadingSet r;
@@ -800,19 +998,175 @@ bool StationDb::load_readings(const std::string& pattern, const std::string& sin
     }
     while (m.step() == SQLITE_ROW) {
         auto it = at.find(m.i64(0));
-        if (it != at.end()) out[it->second].mps.push_back({m.i(1), m.d(2)});
+        if (it != at.end()) out[it->second].mps.push_back({m.i(1), m.num(2)});
     }
     while (t.step() == SQLITE_ROW) {
         auto it = at.find(t.i64(0));
         if (it != at.end()) out[it->second].towers.push_back({t.i(1), t.od(2), t.od(3)});
     }
-    bool ok = s.rc() == SQLITE_DONE && m.rc() == SQLITE_DONE && t.rc() == SQLITE_DONE;
     int rc = s.rc() != SQLITE_DONE ? s.rc() : m.rc() != SQLITE_DONE ? m.rc() : t.rc();
-    rollback();
-    if (!ok) {
+    read_end(opened);
+    if (rc != SQLITE_DONE) {
         out.clear();
-        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the reading sets");
+        return fail_rc(rc, "cannot read the reading sets");
     }
+    for (ReadingSet& r : out) r.damage = stored_set_fault(r);
+    return true;
+}
+
+bool StationDb::for_each_reading(const std::string& pattern, const std::string& since,
+                                 const std::string& until, bool with_verdicts,
+                                 const std::function<bool(ReadingSet&)>& fn) {
+    return scan_readings(pattern, since, until, with_verdicts, false, -1, 0, fn);
+}
+
+bool StationDb::newest_readings(const std::string& pattern, int64_t offset, int limit,
+                                std::vector<ReadingSet>& out) {
+    out.clear();
+    return scan_readings(pattern, "", "", true, true, limit, offset, [&](ReadingSet& r) {
+        out.push_back(std::move(r));
+        return true;
+    });
+}
+
+bool StationDb::trend_readings(const std::string& pattern, std::vector<ReadingSet>& out) {
+    out.clear();
+    bool ok = scan_readings(pattern, "", "", true, false, -1, 0, [&](ReadingSet& r) {
+        std::string().swap(r.verdict_json);
+        std::string().swap(r.solve_json);
+        out.push_back(std::move(r));
+        return true;
+    });
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool StationDb::count_readings_of(const std::string& pattern, int64_t& n) {
+    // With one pattern every set is its own: counted on the time index, not the rows.
+    std::vector<std::string> names;
+    if (!pattern_names(names)) return false;
+    if (names.size() == 1 && names[0] == pattern) return count_readings(n);
+    Stmt s(db_,
+           "SELECT count(*) FROM reading_set WHERE pattern_id = (SELECT id FROM pattern WHERE "
+           "name = ?)");
+    s.bind(1, pattern);
+    if (s.step() != SQLITE_ROW) return fail_rc(s.rc(), "cannot read the reading sets");
+    n = s.i64(0);
+    return true;
+}
+
+bool StationDb::scan_readings(const std::string& pattern, const std::string& since,
+                              const std::string& until, bool with_verdicts, bool newest_first,
+                              int limit, int64_t offset,
+                              const std::function<bool(ReadingSet&)>& fn) {
+    bool opened = false;
+    if (!read_begin(opened)) return false;
+    // Plain range comparisons on the time index; a set's readings by their keys.
+    std::string where = " WHERE 1";
+    if (!pattern.empty()) where += " AND p.name = ?1";
+    if (!since.empty()) where += " AND r.time >= ?2";
+    if (!until.empty()) where += " AND r.time < ?3";
+    std::string sql =
+        std::string("SELECT r.id, p.name, r.time, r.common_point_a, r.note, ") + "r.verdict, " +
+        (with_verdicts ? "r.verdict_json, r.solve_json" : "'', ''") +
+        " FROM reading_set r JOIN pattern p ON p.id = r.pattern_id" + where +
+        (newest_first ? " ORDER BY r.time DESC, r.id DESC" : " ORDER BY r.time, r.id") +
+        " LIMIT ?4 OFFSET ?5";
+    Stmt s(db_, sql.c_str());
+    if (!pattern.empty()) s.bind(1, pattern);
+    if (!since.empty()) s.bind(2, since);
+    if (!until.empty()) s.bind(3, until);
+    s.bind(4, static_cast<int64_t>(limit)).bind(5, offset);
+    Stmt m(db_, "SELECT n, field FROM mp_reading WHERE set_id = ? ORDER BY n");
+    Stmt t(db_, "SELECT n, ratio, phase FROM tower_reading WHERE set_id = ? ORDER BY n");
+    int rc = SQLITE_DONE;
+    bool go_on = true;
+    while (go_on && (rc = s.step()) == SQLITE_ROW) {
+        ReadingSet r;
+        r.id = s.i64(0);
+        r.pattern = s.text(1);
+        r.time = s.text(2);
+        r.common_point_a = s.od(3);
+        r.note = s.text(4);
+        r.verdict = s.text(5);
+        r.verdict_json = s.text(6);
+        r.solve_json = s.text(7);
+        m.reset();
+        m.bind(1, r.id);
+        while (m.step() == SQLITE_ROW) r.mps.push_back({m.i(0), m.num(1)});
+        t.reset();
+        t.bind(1, r.id);
+        while (t.step() == SQLITE_ROW) r.towers.push_back({t.i(0), t.od(1), t.od(2)});
+        if (m.rc() != SQLITE_DONE || t.rc() != SQLITE_DONE) {
+            rc = m.rc() != SQLITE_DONE ? m.rc() : t.rc();
+            break;
+        }
+        if (with_verdicts) r.damage = stored_set_fault(r);
+        go_on = fn(r);
+    }
+    read_end(opened);
+    if (go_on && rc != SQLITE_DONE) return fail_rc(rc, "cannot read the reading sets");
+    return true;
+}
+
+bool StationDb::integrity_report(int max, std::vector<std::string>& rows) {
+    rows.clear();
+    std::string sql = "PRAGMA integrity_check(" + std::to_string(max) + ")";  // our own number
+    Stmt s(db_, sql.c_str());
+    while (s.step() == SQLITE_ROW) rows.push_back(terminal_text(s.text(0)));
+    if (s.rc() != SQLITE_DONE) {
+        rows.clear();
+        return fail_rc(s.rc(), "cannot check the station file");
+    }
+    return true;
+}
+
+bool StationDb::backup(const std::string& copy) {
+    struct stat sb {};
+    if (::lstat(copy.c_str(), &sb) == 0) return fail(Status::kCannotOpen, "the copy exists");
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = temp_name(copy, attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail(Status::kCannotOpen, std::string("the copy: ") + std::strerror(errno));
+    ::close(fd);
+    std::string error;
+    sqlite3* to = nullptr;
+    if (sqlite3_open_v2(tmp.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = "cannot make the copy";
+    } else {
+        sqlite3_exec(to, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        sqlite3_backup* b = sqlite3_backup_init(to, "main", db_, "main");
+        if (b == nullptr) {
+            error = std::string("cannot make the copy: ") + sqlite3_errmsg(to);
+        } else {
+            // All pages in one step, under one read lock: a consistent copy. A writer holding
+            // the lock is waited for, as any read waits.
+            int rc;
+            int waited_ms = 0;
+            while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (waited_ms == 0 && wait_notice_) wait_notice_();
+                if (waited_ms >= busy_timeout_ms_) break;
+                sqlite3_sleep(20);
+                waited_ms += 20;
+            }
+            if (rc != SQLITE_DONE)
+                error = status_of(rc) == Status::kBusy
+                            ? describe(Status::kBusy)
+                            : std::string("cannot make the copy: ") + sqlite3_errstr(rc);
+            sqlite3_backup_finish(b);
+        }
+    }
+    sqlite3_close(to);
+    if (error.empty() && ::link(tmp.c_str(), copy.c_str()) != 0)
+        error = errno == EEXIST ? "the copy exists" : std::strerror(errno);
+    ::unlink(tmp.c_str());
+    ::unlink((tmp + "-journal").c_str());
+    if (!error.empty()) return fail(Status::kFailed, error);
+    sync_dir(dir_of(copy));
     return true;
 }
 
@@ -830,7 +1184,7 @@ bool StationDb::last_reading_time(const std::string& pattern, std::string& out) 
 
 bool StationDb::count_readings(int64_t& n) {
     Stmt s(db_, "SELECT count(*) FROM reading_set");
-    if (s.step() != SQLITE_ROW) return fail(Status::kFailed, "cannot read the reading sets");
+    if (s.step() != SQLITE_ROW) return fail_rc(s.rc(), "cannot read the reading sets");
     n = s.i64(0);
     return true;
 }

@@ -19,6 +19,9 @@ struct sqlite3;
 
 namespace darock {
 
+// "DARK" in PRAGMA application_id: tells a darock station file from any other SQLite database.
+inline constexpr int kStationApplicationId = 0x4441524B;
+
 // The schema version this darock writes.
 inline constexpr int kStationSchemaVersion = 5;
 
@@ -36,13 +39,19 @@ class StationDb {
         kReadOnly,    // a change asked of a file opened read-only
         kNotFound,    // no such pattern
         kFailed,      // SQLite refused (disk full, I/O error, a constraint)
+        kDamaged,     // the file fails SQLite's checks, or holds a value darock never writes
     };
 
     ~StationDb();
     StationDb(const StationDb&) = delete;
     StationDb& operator=(const StationDb&) = delete;
 
-    // Makes a new station file; refuses a name that exists.
+    // Makes a new station file holding `s` and `p`; refuses a name that exists. The file is
+    // made whole under a temporary name in the same directory and then linked into place,
+    // so that a kill leaves either no file or the whole one.
+    static std::unique_ptr<StationDb> create(const std::string& path, const Station& s, Pattern& p,
+                                             Status& status, std::string& why);
+    // The same with an empty station and no pattern.
     static std::unique_ptr<StationDb> create(const std::string& path, Status& status,
                                              std::string& why);
     // Opens a station file: read-write when the file and its directory may be written (an
@@ -61,6 +70,20 @@ class StationDb {
     void on_wait(std::function<void()> notice) { wait_notice_ = std::move(notice); }
     void set_busy_timeout_ms(int ms);
 
+    // One write transaction around `body`, which may call any load and store below: what it
+    // reads is what the file holds while no other program can change it, and what it stores
+    // goes in whole or not at all. False (nothing stored) when the body returns false or the
+    // file refuses; the body's own reason can be set with refuse().
+    bool write(const std::function<bool()>& body);
+    // Ends a write body with a reason of the caller's.
+    bool refuse(Status s, const std::string& why) { return fail(s, why); }
+
+    // True when another program has committed a change to the file since this one last read
+    // or wrote it (PRAGMA data_version): what was loaded before may be stale.
+    bool changed_elsewhere();
+
+    // Loads are checked: a station or pattern holding a value darock never writes fails with
+    // kDamaged and the value named.
     bool load_station(Station& out);
 
     // Pattern names in the order they were made; the first is the one a start opens.
@@ -78,12 +101,28 @@ class StationDb {
     // Several reading sets in one transaction: all of them or none.
     bool add_readings(std::vector<ReadingSet>& sets);
     // Reading sets of `pattern` (all patterns when empty) with since <= time < until (either
-    // bound empty for none), oldest first.
+    // bound empty for none), oldest first. A set that cannot be trusted comes with its
+    // `damage` said.
     bool load_readings(const std::string& pattern, const std::string& since,
                        const std::string& until, std::vector<ReadingSet>& out);
     // The time of the newest reading set of `pattern` (all patterns when empty); "" when
     // there is none.
     bool last_reading_time(const std::string& pattern, std::string& out);
+    // The same sets one at a time, for output whose memory must not grow with the file; `fn`
+    // returns false to stop. The blobs of verdicts are left out (verdict_json and solve_json
+    // empty, damage not judged) unless `with_verdicts`.
+    bool for_each_reading(const std::string& pattern, const std::string& since,
+                          const std::string& until, bool with_verdicts,
+                          const std::function<bool(ReadingSet&)>& fn);
+    // `limit` sets of `pattern` from the `offset`-th newest on, newest first: a page of the
+    // logbook.
+    bool newest_readings(const std::string& pattern, int64_t offset, int limit,
+                         std::vector<ReadingSet>& out);
+    // All sets of `pattern` for a trend: checked as load_readings checks them, then without
+    // their verdicts' blobs, which a trend works out again, so that memory stays small.
+    bool trend_readings(const std::string& pattern, std::vector<ReadingSet>& out);
+    // How many reading sets `pattern` has.
+    bool count_readings_of(const std::string& pattern, int64_t& n);
     // How many reading sets the file holds.
     bool count_readings(int64_t& n);
 
@@ -103,14 +142,35 @@ class StationDb {
 
     // PRAGMA integrity_check's first row ("ok" for a sound file).
     std::string integrity_check();
+    // Its rows, at most `max` of them: {"ok"} for a sound file.
+    bool integrity_report(int max, std::vector<std::string>& rows);
+
+    // A consistent copy of the whole file at `copy` (which must not exist), through SQLite's
+    // backup interface: made under a temporary name beside it and linked into place, taken
+    // under a read lock so that another program's writes are either all in it or none.
+    bool backup(const std::string& copy);
+
+    // How many times a write ran PRAGMA quick_check first (for the tests and the bench).
+    int quick_checks() const { return quick_checks_; }
 
   private:
     StationDb() = default;
-    bool exec(const char* sql);
+    static std::unique_ptr<StationDb> create_file(const std::string& path, const Station* s,
+                                                  Pattern* p, Status& status, std::string& why);
+    bool exec(const char* sql, const char* what = nullptr);
     bool fail(Status s, const std::string& what);
+    bool fail_rc(int rc, const std::string& what);
     bool begin();
     bool commit();
     void rollback();
+    // A read transaction unless one (read or write) is open already; read_end() ends only
+    // the one read_begin() opened.
+    bool read_begin(bool& opened);
+    void read_end(bool opened);
+    bool check_before_write();
+    bool scan_readings(const std::string& pattern, const std::string& since,
+                       const std::string& until, bool with_verdicts, bool newest_first, int limit,
+                       int64_t offset, const std::function<bool(ReadingSet&)>& fn);
     bool migrate(int from);
     bool put_station(const Station& s);
     bool put_pattern(Pattern& p);
@@ -127,6 +187,11 @@ class StationDb {
     bool read_only_ = false;
     int busy_timeout_ms_ = 10000;
     bool waited_ = false;
+    bool in_write_ = false;
+    bool checked_ = false;      // quick_check passed in this process
+    int64_t data_version_ = 0;  // PRAGMA data_version when last checked
+    int64_t seen_version_ = 0;  // PRAGMA data_version when changed_elsewhere() last looked
+    int quick_checks_ = 0;
     std::function<void()> wait_notice_;
 };
 

@@ -1,6 +1,7 @@
 #include "station/station_pattern.h"
 
 #include "analysis/vector_calc.h"
+#include "console/safe_text.h"
 
 namespace darock {
 
@@ -12,7 +13,8 @@ Pattern pattern_from_array(const ArrayFileData& data, const std::string& name) {
 }
 
 void merge_array_into(Pattern& p, const ArrayFileData& d) {
-    p.location = d.location;
+    // The array data file speaks code page 437; the station file keeps UTF-8.
+    p.location = cp437_text_to_utf8(d.location);
     p.towers.resize(static_cast<size_t>(d.towers));
     for (int t = 1; t <= d.towers; ++t) {
         StationTower& w = p.towers[static_cast<size_t>(t - 1)];
@@ -35,7 +37,7 @@ void merge_array_into(Pattern& p, const ArrayFileData& d) {
 
 ArrayFileData array_of(const Pattern& p) {
     ArrayFileData d;
-    d.location = p.location;
+    d.location = utf8_to_cp437_text(p.location);
     d.towers = static_cast<int>(p.towers.size());
     d.mps = static_cast<int>(p.mps.size());
     for (const StationTower& w : p.towers) {

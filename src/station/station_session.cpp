@@ -6,9 +6,11 @@
 #include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
+#include "console/safe_text.h"
 #include "files/files_menu.h"
 #include "model/app.h"
 #include "model/layout.h"
+#include "station/licence_merge.h"
 #include "station/licence_view.h"
 #include "station/line_entry.h"
 #include "station/logbook_view.h"
@@ -38,8 +40,7 @@ void show_station_row(App& app) {
         s->station.call_sign.empty() ? std::string("(NO CALL SIGN)") : s->station.call_sign;
     text += "  " + s->pattern.name;
     if (!s->station.location.empty()) text += "  " + s->station.location;
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    text = screen_text(text);
     text.resize(kLocationLen, ' ');
     Console& con = app.con;
     int x = con.wherex(), y = con.wherey();
@@ -148,15 +149,68 @@ bool offer_array_save(App& app) {
     }
     Pattern p = s->pattern;
     merge_array_into(p, *parsed.data);
-    if (!s->db->store_pattern(p)) {
-        write_failed(con, s->db->error());
+    // Laid over what the file holds now, so that a limit set meanwhile by another program
+    // stays.
+    Station merged_s;
+    Pattern merged_p;
+    std::string why;
+    if (!store_merged(
+            *s->db, s->station, s->pattern, s->station, p,
+            [&con](const std::vector<std::string>& f) { return ask_file_changed(con, f); },
+            merged_s, merged_p, why)) {
+        if (!why.empty()) write_failed(con, why);
         return false;
     }
-    s->pattern = std::move(p);
+    s->station = merged_s;
+    s->pattern = std::move(merged_p);
     app.st.changed = false;  // stored, as after an F save
     con.clr_cmd_line();
     con.message_pause(strprintf(kArraySavedMsg, s->pattern.name.substr(0, 40).c_str()));
     return true;
+}
+
+char ask_file_changed(Console& con, const std::vector<std::string>& fields) {
+    std::string list;
+    for (const std::string& f : fields) list += (list.empty() ? "" : ", ") + f;
+    std::string m = strprintf(kFileChangedFields, list.c_str());
+    if (m.size() > 79) m = m.substr(0, 75) + " ...";
+    con.clr_cmd_line();
+    con.message_pause(m);
+    return ask_key(con, kFileChangedQuestion, "KT");
+}
+
+void refresh_licence(App& app) {
+    StationSession* s = app.station;
+    if (s == nullptr || !s->db->changed_elsewhere()) return;
+    Station st;
+    Pattern p;
+    if (!s->db->load_station(st) || !s->db->load_pattern(s->pattern.name, p)) return;
+    s->station = st;
+    app.st.meter_accuracy_pct = st.meter_accuracy_pct;
+    Pattern& q = s->pattern;
+    q.tol = p.tol;
+    q.power_kw = p.power_kw;
+    q.loss_ohms = p.loss_ohms;
+    q.rms_mv_m = p.rms_mv_m;
+    q.augmentations = p.augmentations;
+    if (q.towers.size() == p.towers.size())
+        for (size_t i = 0; i < q.towers.size(); ++i) {
+            StationTower &a = q.towers[i], &b = p.towers[i];
+            a.monitor_ratio = b.monitor_ratio;
+            a.monitor_phase = b.monitor_phase;
+            a.height_deg = b.height_deg;
+            a.kind = b.kind;
+            a.a = b.a;
+            a.b = b.b;
+            a.c = b.c;
+            a.d = b.d;
+        }
+    if (q.mps.size() == p.mps.size())
+        for (size_t i = 0; i < q.mps.size(); ++i) {
+            q.mps[i].limit = p.mps[i].limit;
+            q.mps[i].description = p.mps[i].description;
+        }
+    show_station_row(app);
 }
 
 void choose_pattern(App& app) {

@@ -14,6 +14,7 @@
 namespace darock {
 
 struct App;
+class Console;
 
 struct StationSession {
     std::unique_ptr<StationDb> db;
@@ -44,6 +45,10 @@ inline constexpr const char* kPatternDropQuestion =
 inline constexpr const char* kArraySaveQuestion =
     "SAVE THE ARRAY CHANGES INTO PATTERN %s? <Y>es or <N>o? < >";
 inline constexpr const char* kArraySavedMsg = "ARRAY SAVED INTO PATTERN %s";
+// Asked when a field changed here was changed by another program too since it was loaded.
+inline constexpr const char* kFileChangedFields = "CHANGED HERE AND IN THE FILE: %s";
+inline constexpr const char* kFileChangedQuestion =
+    "THE FILE CHANGED: KEEP YOURS / TAKE THE FILE'S? <K>eep or <T>ake? < >";
 
 // Takes the open station file `db` (as the array source read it) for the program and shows
 // `pattern`, read from it, on the analysis screen (row 2 the file's name, row 3 the call sign
@@ -72,6 +77,14 @@ bool array_changed(const App& app);
 // Esc or the write fails (the array then stays as typed). True at once without a station, an
 // unchanged array or a read-only file (whose own questions then stand).
 bool offer_array_save(App& app);
+
+// The fields in conflict on row 25, then kFileChangedQuestion: 'K', 'T' or 0 for Esc.
+char ask_file_changed(Console& con, const std::vector<std::string>& fields);
+
+// When another program changed the station file since this one last looked, the station and
+// the pattern's licence values are read again (the array values stay as the screen has them:
+// a save merges them). Called as a screen that shows or uses the licence opens.
+void refresh_licence(App& app);
 
 // The pattern choice: the patterns on row 25, a number picks one.
 void choose_pattern(App& app);

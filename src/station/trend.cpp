@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "console/safe_text.h"
 #include "station/verdict.h"
 
 namespace darock {
@@ -28,10 +29,12 @@ LineFit fit_line(const std::vector<double>& t, const std::vector<double>& y) {
         stt += (t[i] - mt) * (t[i] - mt);
         sty += (t[i] - mt) * (y[i] - my);
     }
-    if (stt <= 0) return f;
-    f.ok = true;
+    if (!(stt > 0)) return f;
     f.b = sty / stt;
     f.a = my - f.b * mt;
+    // Values so far apart that their squares overflow (a licensed ratio of 1e-300 from a hand
+    // edit) make no line.
+    f.ok = std::isfinite(f.a) && std::isfinite(f.b) && std::isfinite(sty);
     return f;
 }
 
@@ -55,6 +58,16 @@ void finish_series(TrendSeries& s) {
     if (cross && *cross <= t1) s.leaves_day = std::max(*cross, t0);
 }
 
+namespace {
+
+// A deviation or percentage a chart and a line can take: a licensed value of 1e-300 (a hand
+// edit) makes deviations whose squares overflow.
+bool plottable(const std::optional<double>& y) {
+    return y && std::isfinite(*y) && std::fabs(*y) <= 1e9;
+}
+
+}  // namespace
+
 Trend compute_trend(const Pattern& p, const std::vector<ReadingSet>& sets) {
     Trend tr;
     tr.pattern = p.name;
@@ -77,11 +90,12 @@ Trend compute_trend(const Pattern& p, const std::vector<ReadingSet>& sets) {
         tr.towers.push_back(t);
     }
     for (const ReadingSet& r : sets) {
-        if (r.pattern != p.name || !valid_time(r.time)) continue;
+        // A damaged set says nothing about the drift.
+        if (r.pattern != p.name || !r.damage.empty() || !valid_time(r.time)) continue;
         double day = time_days(r.time);
         SetVerdict v = judge(p, r);
         for (const MpVerdict& mv : v.mps) {
-            if (!mv.pct_of_limit) continue;
+            if (!plottable(mv.pct_of_limit)) continue;
             for (MpTrend& m : tr.mps)
                 if (m.mp == mv.mp) {
                     m.pct.t.push_back(day);
@@ -91,11 +105,11 @@ Trend compute_trend(const Pattern& p, const std::vector<ReadingSet>& sets) {
         for (const TowerVerdict& tv : v.towers)
             for (TowerTrend& t : tr.towers) {
                 if (t.tower != tv.tower) continue;
-                if (tv.ratio_dev_pct) {
+                if (plottable(tv.ratio_dev_pct)) {
                     t.ratio.t.push_back(day);
                     t.ratio.y.push_back(*tv.ratio_dev_pct);
                 }
-                if (tv.phase_dev_deg) {
+                if (plottable(tv.phase_dev_deg)) {
                     t.phase.t.push_back(day);
                     t.phase.y.push_back(*tv.phase_dev_deg);
                 }
@@ -146,12 +160,13 @@ std::string trend_json(const Trend& tr) {
                           {"ratio_drift_pct_per_30d", opt_num(t.ratio.drift_per_30d)},
                           {"phase_drift_deg_per_30d", opt_num(t.phase.drift_per_30d)},
                           {"leaves_tolerance", opt_date(t.leaves_day)}});
-    json j = {{"pattern", tr.pattern}, {"mps", mps}, {"towers", towers}};
+    json j = {{"pattern", utf8_repaired(tr.pattern)}, {"mps", mps}, {"towers", towers}};
     return j.dump(2) + "\n";
 }
 
 std::string trend_text(const Trend& tr) {
-    std::string s = "Trend of pattern " + tr.pattern + " (least-squares line, drift per 30 days)\n";
+    std::string s = "Trend of pattern " + terminal_text(tr.pattern) +
+                    " (least-squares line, drift per 30 days)\n";
     s += "MP   sets  drift (% of limit)  leaves tolerance\n";
     for (const MpTrend& m : tr.mps)
         s += strprintf("%-4d %4zu  %-18s  %s\n", m.mp, m.pct.t.size(),
@@ -167,29 +182,6 @@ std::string trend_text(const Trend& tr) {
 }
 
 namespace {
-
-std::string xml_escape(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                o += "&amp;";
-                break;
-            case '<':
-                o += "&lt;";
-                break;
-            case '>':
-                o += "&gt;";
-                break;
-            case '"':
-                o += "&quot;";
-                break;
-            default:
-                o += c;
-        }
-    }
-    return o;
-}
 
 void svg_panel(std::ostringstream& o, const TrendSeries& s, const std::string& label, double y0,
                double t_lo, double t_hi) {
@@ -211,7 +203,7 @@ void svg_panel(std::ostringstream& o, const TrendSeries& s, const std::string& l
         "<g><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
         "stroke=\"#888\"/>\n",
         x0, y0, w, h);
-    o << "<text x=\"" << x0 << "\" y=\"" << y0 - 4 << "\" font-size=\"12\">" << xml_escape(label)
+    o << "<text x=\"" << x0 << "\" y=\"" << y0 - 4 << "\" font-size=\"12\">" << xml_text(label)
       << "</text>\n";
     o << strprintf("<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">%.2f</text>\n",
                    x0 - 4, y0 + 10, hi);
@@ -268,8 +260,8 @@ std::string trend_svg(const Trend& tr, const std::string& title) {
         "viewBox=\"0 0 720 %.0f\">\n",
         height, height);
     o << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    o << "<title>" << xml_escape(title) << "</title>\n";
-    o << "<text x=\"360\" y=\"24\" font-size=\"14\" text-anchor=\"middle\">" << xml_escape(title)
+    o << "<title>" << xml_text(title) << "</title>\n";
+    o << "<text x=\"360\" y=\"24\" font-size=\"14\" text-anchor=\"middle\">" << xml_text(title)
       << "</text>\n";
     if (t_hi > t_lo || !panels.empty())
         o << "<text x=\"360\" y=\"42\" font-size=\"11\" text-anchor=\"middle\">" << day_date(t_lo)

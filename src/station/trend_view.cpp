@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/safe_text.h"
 #include "model/app.h"
 #include "station/station_session.h"
 #include "station/verdict.h"
@@ -72,7 +73,7 @@ void trend_view(App& app) {
     Console& con = app.con;
     StationSession& s = *app.station;
     std::vector<ReadingSet> sets;
-    if (!s.db->load_readings(s.pattern.name, "", "", sets)) {
+    if (!s.db->trend_readings(s.pattern.name, sets)) {
         con.beep();
         con.clr_cmd_line();
         con.message_pause(strprintf("!!! %s !!!", s.db->error().c_str()).substr(0, 79));
@@ -91,8 +92,9 @@ void trend_view(App& app) {
             head += strprintf("  %s  (%zu/%zu)", series[k].name.c_str(), k + 1, series.size());
         con.gotoxy(1, 1);
         con.textattr(kReverse);
+        head = screen_text(head);
         head.resize(80, ' ');
-        con.cputs(head);
+        con.cputs(head.substr(0, 80));
         con.textattr(kNormal);
         if (series.empty()) {
             con.gotoxy(3, 4);

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "console/console.h"
+#include "console/safe_text.h"
+#include "model/reading_bounds.h"
 #include "station/set_solve.h"
 
 namespace darock {
@@ -104,25 +106,59 @@ std::string day_date(double days) {
     return strprintf("%04d-%02u-%02u", y, m, d);
 }
 
+namespace {
+
+// A number as the user wrote it, near enough: %g keeps 1e+308 short and 12.5 as it is.
+std::string shown(double v) {
+    return strprintf("%.10g", v);
+}
+
+}  // namespace
+
+std::string mp_field_fault(int mp, double v) {
+    if (mp_field_ok(v)) return "";
+    return strprintf("the field of MP %d (%s mV/m) must be above %.1f and at most %.1f mV/m", mp,
+                     shown(v).c_str(), kMpFieldMin, kMpFieldMax);
+}
+
+std::string monitor_ratio_fault(int tower, double v) {
+    if (monitor_ratio_ok(v)) return "";
+    return strprintf("the ratio of tower %d (%s) must be above 0 and at most %.0f", tower,
+                     shown(v).c_str(), kMonitorRatioMax);
+}
+
+std::string monitor_phase_fault(int tower, double v) {
+    if (monitor_phase_ok(v)) return "";
+    return strprintf("the phase of tower %d (%s deg) must be -%.0f to %.0f degrees", tower,
+                     shown(v).c_str(), kMonitorPhaseMax, kMonitorPhaseMax);
+}
+
+std::string common_point_fault(double v) {
+    if (common_point_ok(v)) return "";
+    return strprintf("the common-point current (%s A) must be above 0 and at most %.0f A",
+                     shown(v).c_str(), kCommonPointMaxA);
+}
+
 bool check_reading(const Pattern& p, const ReadingSet& r, std::string& why) {
     if (!valid_time(r.time)) {
-        why = "the time '" + r.time + "' is not YYYY-MM-DDTHH:MM";
+        why = "the time '" + terminal_text(r.time) + "' is not YYYY-MM-DDTHH:MM";
         return false;
     }
     if (r.mps.empty() && r.towers.empty()) {
         why = "the set holds no reading";
         return false;
     }
+    if (std::string f = text_fault(r.note); !f.empty()) {
+        why = "the note " + f;
+        return false;
+    }
     for (size_t i = 0; i < r.mps.size(); ++i) {
         const MpReading& q = r.mps[i];
         if (find_mp(p, q.mp) == nullptr) {
-            why = "pattern " + p.name + " has no MP " + std::to_string(q.mp);
+            why = "pattern " + terminal_text(p.name) + " has no MP " + std::to_string(q.mp);
             return false;
         }
-        if (!std::isfinite(q.field) || q.field <= 0) {
-            why = "the field of MP " + std::to_string(q.mp) + " must be above 0 mV/m";
-            return false;
-        }
+        if (!(why = mp_field_fault(q.mp, q.field)).empty()) return false;
         for (size_t j = 0; j < i; ++j)
             if (r.mps[j].mp == q.mp) {
                 why = "MP " + std::to_string(q.mp) + " is given twice";
@@ -132,32 +168,152 @@ bool check_reading(const Pattern& p, const ReadingSet& r, std::string& why) {
     for (size_t i = 0; i < r.towers.size(); ++i) {
         const MonitorReading& w = r.towers[i];
         if (find_tower(p, w.tower) == nullptr) {
-            why = "pattern " + p.name + " has no tower " + std::to_string(w.tower);
+            why = "pattern " + terminal_text(p.name) + " has no tower " + std::to_string(w.tower);
             return false;
         }
         if (!w.ratio && !w.phase) {
             why = "tower " + std::to_string(w.tower) + " has no reading";
             return false;
         }
-        if (w.ratio && (!std::isfinite(*w.ratio) || *w.ratio <= 0)) {
-            why = "the ratio of tower " + std::to_string(w.tower) + " must be above 0";
-            return false;
-        }
-        if (w.phase && (!std::isfinite(*w.phase) || std::fabs(*w.phase) > 360)) {
-            why = "the phase of tower " + std::to_string(w.tower) + " must be -360 to 360 degrees";
-            return false;
-        }
+        if (w.ratio && !(why = monitor_ratio_fault(w.tower, *w.ratio)).empty()) return false;
+        if (w.phase && !(why = monitor_phase_fault(w.tower, *w.phase)).empty()) return false;
         for (size_t j = 0; j < i; ++j)
             if (r.towers[j].tower == w.tower) {
                 why = "tower " + std::to_string(w.tower) + " is given twice";
                 return false;
             }
     }
-    if (r.common_point_a && (!std::isfinite(*r.common_point_a) || *r.common_point_a < 0)) {
-        why = "the common-point current must be 0 A or more";
+    if (r.common_point_a && !(why = common_point_fault(*r.common_point_a)).empty()) return false;
+    why.clear();
+    return true;
+}
+
+namespace {
+
+bool is_verdict(const std::string& v) {
+    return v == "in_tolerance" || v == "out_of_tolerance" || v == "at_variance";
+}
+
+// A JSON value that must be null or a finite number.
+bool opt_number(const nlohmann::json& j, const char* key, std::optional<double>& into) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) {
+        into.reset();
+        return true;
+    }
+    if (!it->is_number()) return false;
+    double v = it->get<double>();
+    if (!std::isfinite(v)) return false;
+    into = v;
+    return true;
+}
+
+bool small_int(const nlohmann::json& j, const char* key, int lo, int hi, int& into) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) return false;
+    int64_t v = it->get<int64_t>();
+    if (v < lo || v > hi) return false;
+    into = static_cast<int>(v);
+    return true;
+}
+
+bool word(const nlohmann::json& j, const char* key, std::initializer_list<const char*> allowed,
+          std::string& into) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return false;
+    const std::string& v = it->get_ref<const std::string&>();
+    for (const char* a : allowed)
+        if (v == a) {
+            into = v;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool parse_verdict_json(const std::string& text, SetVerdict& v) {
+    v = SetVerdict{};
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return false;
+    auto mps = j.find("mps"), towers = j.find("towers"), set = j.find("verdict");
+    if (mps == j.end() || !mps->is_array() || towers == j.end() || !towers->is_array())
         return false;
+    if (set != j.end()) {
+        if (!set->is_string() || !is_verdict(set->get<std::string>())) return false;
+        v.verdict = set->get<std::string>();
+    }
+    for (const auto& m : *mps) {
+        if (!m.is_object()) return false;
+        MpVerdict mv;
+        std::optional<double> field;
+        if (!small_int(m, "mp", 1, kMaxMps, mv.mp) || !opt_number(m, "field_mv_m", field) ||
+            !field || !opt_number(m, "limit_mv_m", mv.limit) ||
+            !opt_number(m, "pct_of_limit", mv.pct_of_limit) ||
+            !opt_number(m, "ratio_to_reference", mv.ratio_to_reference) ||
+            !word(m, "verdict", {"ok", "over", "no_limit"}, mv.verdict))
+            return false;
+        mv.field = *field;
+        v.mps.push_back(mv);
+    }
+    for (const auto& t : *towers) {
+        if (!t.is_object()) return false;
+        TowerVerdict tv;
+        if (!small_int(t, "tower", 1, kMaxTowers, tv.tower) || !opt_number(t, "ratio", tv.ratio) ||
+            !opt_number(t, "phase_deg", tv.phase) ||
+            !opt_number(t, "ratio_dev_pct", tv.ratio_dev_pct) ||
+            !opt_number(t, "phase_dev_deg", tv.phase_dev_deg) ||
+            !word(t, "verdict", {"ok", "out", "variance", "no_limit"}, tv.verdict))
+            return false;
+        v.towers.push_back(tv);
     }
     return true;
+}
+
+std::string stored_set_fault(const ReadingSet& r) {
+    if (!valid_time(r.time)) return "its time is no YYYY-MM-DDTHH:MM";
+    if (!is_verdict(r.verdict)) return "its verdict is none darock writes";
+    SetVerdict v;
+    if (!parse_verdict_json(r.verdict_json, v)) return "its verdicts are not what darock writes";
+    if (!v.verdict.empty() && v.verdict != r.verdict) return "its two verdicts differ";
+    // The readings, in their ranges (an older darock took any current from 0 A), each once and
+    // each as the verdicts have it.
+    if (r.mps.size() != v.mps.size() || r.towers.size() != v.towers.size())
+        return "its readings and its verdicts differ";
+    for (size_t i = 0; i < r.mps.size(); ++i) {
+        const MpReading& q = r.mps[i];
+        if (q.mp < 1 || q.mp > kMaxMps || !mp_field_ok(q.field)) return "a field is out of range";
+        for (size_t k = 0; k < i; ++k)
+            if (r.mps[k].mp == q.mp) return "an MP is read twice";
+        bool same = false;
+        for (const MpVerdict& m : v.mps) same = same || (m.mp == q.mp && m.field == q.field);
+        if (!same) return "its readings and its verdicts differ";
+    }
+    for (size_t i = 0; i < r.towers.size(); ++i) {
+        const MonitorReading& w = r.towers[i];
+        if (w.tower < 1 || w.tower > kMaxTowers || (!w.ratio && !w.phase) ||
+            (w.ratio && !monitor_ratio_ok(*w.ratio)) || (w.phase && !monitor_phase_ok(*w.phase)))
+            return "a monitor reading is out of range";
+        for (size_t k = 0; k < i; ++k)
+            if (r.towers[k].tower == w.tower) return "a tower is read twice";
+        bool same = false;
+        for (const TowerVerdict& t : v.towers)
+            same = same || (t.tower == w.tower && t.ratio == w.ratio && t.phase == w.phase);
+        if (!same) return "its readings and its verdicts differ";
+    }
+    if (r.mps.empty() && r.towers.empty()) return "it holds no reading";
+    if (r.common_point_a && !(*r.common_point_a == 0 || common_point_ok(*r.common_point_a)))
+        return "its common-point current is out of range";
+    if (!r.solve_json.empty()) {
+        nlohmann::json sv = nlohmann::json::parse(r.solve_json, nullptr, false);
+        if (!sv.is_object()) return "its solver verdict is not what darock writes";
+        for (const char* key : {"text", "verdict"}) {
+            auto it = sv.find(key);
+            if (it != sv.end() && !it->is_string())
+                return "its solver verdict is not what darock writes";
+        }
+    }
+    return "";
 }
 
 SetVerdict judge(const Pattern& p, const ReadingSet& r) {

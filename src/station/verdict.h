@@ -38,9 +38,26 @@ struct SetVerdict {
 // The phase difference a - b in (-180, 180].
 double wrap180(double deg);
 
-// Checks that a set fits its pattern (MPs and towers that exist, positive fields and ratios,
-// finite phases, at least one reading, a valid time); the reason in words when not.
+// Checks that a set fits its pattern (MPs and towers that exist, readings within the bounds
+// of model/reading_bounds.h, at least one reading, a valid time, a note that is text); the
+// reason in words, with the value refused, when not.
 bool check_reading(const Pattern& p, const ReadingSet& r, std::string& why);
+
+// The reason one reading is out of its bounds, the value named; empty when it is within them.
+std::string mp_field_fault(int mp, double v);
+std::string monitor_ratio_fault(int tower, double v);
+std::string monitor_phase_fault(int tower, double v);
+std::string common_point_fault(double v);
+
+// The stored verdicts of a set as typed values; false for any JSON that is not what
+// verdict_json() writes (a key missing, a value of another type, a number out of its range).
+bool parse_verdict_json(const std::string& text, SetVerdict& v);
+
+// Why a set read back from a station file cannot be trusted (its time, its verdicts, a
+// reading out of range, readings that are not the ones its verdicts judged, a solver verdict
+// that is not darock's), or empty for a sound one. The file is outside input: a hand edit or a
+// damaged page can put anything in it.
+std::string stored_set_fault(const ReadingSet& r);
 
 SetVerdict judge(const Pattern& p, const ReadingSet& r);
 

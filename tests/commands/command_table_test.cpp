@@ -80,7 +80,7 @@ TEST(CommandTable, HelpAndVersionThatCannotBeWrittenFail) {
         ASSERT_NE(full, nullptr);
         Outcome o = run({arg}, full);
         EXPECT_EQ(o.status, 1) << arg;
-        EXPECT_EQ(o.err, "darock: cannot write to standard output\n") << arg;
+        EXPECT_EQ(o.err, "darock: cannot write the output: No space left on device\n") << arg;
     }
 }
 

@@ -174,9 +174,10 @@ TEST(StationCli, ImportRefusesEveryBadRowByLineAndStoresNone) {
          "2026-12-06T08:00,-1,1.9,129,negative\n");
     CliRun r = log({"import", f, dir / "bad.csv"});
     EXPECT_EQ(r.status, 1);
-    for (const char* line : {"line 3:", "line 6:", "line 7:", "line 8:"})
+    // A line end inside a quoted note is a control character: refused, like any other.
+    for (const char* line : {"line 3:", "line 4:", "line 6:", "line 7:", "line 8:"})
         EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
-    for (const char* line : {"line 2:", "line 4:", "line 5:"})
+    for (const char* line : {"line 2:", "line 5:"})
         EXPECT_EQ(r.err.find(line), std::string::npos) << line << "\n" << r.err;
     EXPECT_NE(r.err.find("nothing imported"), std::string::npos);
     EXPECT_EQ(sqlite3_tool(f, "SELECT count(*) FROM reading_set;"), "0\n");

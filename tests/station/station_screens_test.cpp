@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "console/keys.h"
 #include "source/array_source.h"
 #include "station/licence_view.h"
@@ -539,6 +541,51 @@ TEST(StationScreens, AClearedArrayIsNotOfferedToThePattern) {
     EXPECT_EQ(first.rfind(kClearQuestion, 0), 0u) << first;
     EXPECT_EQ(second.rfind(kQuitQuestion, 0), 0u) << second;
     EXPECT_EQ(testing::slurp(f), before);
+}
+
+}  // namespace
+}  // namespace darock
+
+namespace darock {
+namespace {
+
+// Read a page at a time: 250 sets of two patterns, the list walked with PgDn and End; every
+// row is the set of its place (newest first, DAY's only), the count is DAY's, and a set a few
+// pages down opens whole with Enter.
+TEST(StationScreens, LogbookPagesThroughManySetsInOrder) {
+    TempDir dir;
+    std::string f = testing::example_station(dir);
+    testing::spit(dir / "b.dat", testing::example_array_bytes());
+    testing::station({"import", f, "--array", dir / "b.dat", "--pattern", "NIGHT"});
+    std::string csv = "time,pattern,mp1\n";
+    for (int i = 0; i < 250; ++i)
+        csv += strprintf("2026-%02d-%02dT%02d:00,%s,8.%d\n", 1 + i / 28 % 12, 1 + i % 28,
+                         i / 28 / 12, i % 5 == 4 ? "NIGHT" : "DAY", i % 10);
+    testing::spit(dir / "r.csv", csv);
+    ASSERT_EQ(testing::log({"import", f, dir / "r.csv"}).status, 0);
+    std::vector<std::string> day;  // DAY's times, newest first
+    for (int i = 249; i >= 0; --i)
+        if (i % 5 != 4)
+            day.push_back(
+                strprintf("2026-%02d-%02dT%02d:00", 1 + i / 28 % 12, 1 + i % 28, i / 28 / 12));
+    std::sort(day.rbegin(), day.rend());
+    StationHarness h;
+    ASSERT_TRUE(h.open(f));
+    std::string title, top_after_pgdn, shown, last;
+    h.be.then([&] { title = h.row(1); });
+    for (int i = 0; i < 5; ++i) h.be.ext(kPgDn);  // sel = 110: rows 89 to 110 on screen
+    h.be.then([&] { top_after_pgdn = h.row(3); });
+    h.be.type("\r");
+    h.be.then([&] { shown = h.row(3); });
+    h.be.type("x");
+    h.be.ext(kEnd);
+    h.be.then([&] { last = h.row(24); });
+    h.be.type("\x1b");
+    ASSERT_TRUE(h.run_routine(logbook_view));
+    EXPECT_NE(title.find("200 READING SETS"), std::string::npos) << title;
+    EXPECT_EQ(top_after_pgdn.substr(0, 16), day[89]);
+    EXPECT_EQ(shown.substr(0, 21), day[110] + "  DAY");
+    EXPECT_EQ(last.substr(0, 16), day.back());
 }
 
 }  // namespace
