@@ -8,8 +8,8 @@
 
 #include "console/console.h"
 #include "console/number_text.h"
-#include "files/csv.h"
 #include "console/safe_text.h"
+#include "files/csv.h"
 
 namespace darock {
 
