@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "info/info_view.h"
 
 namespace darock::e2e {
 namespace {
@@ -251,17 +252,19 @@ TEST(SessionE2E, ANewUsersSessionFromStartToQuit) {
 
     // The guide, and a key word search for line 100 by its number.
     t.type("?");
-    ASSERT_TRUE(t.wait_row(25, "LC:0000/0351"));
+    const std::string end =
+        "/" + std::string(info::kGuideRows < 1000 ? "0" : "") + std::to_string(info::kGuideRows);
+    ASSERT_TRUE(t.wait_row(25, "LC:0000" + end));
     t.key("M-k");
     ASSERT_TRUE(t.wait_for("Key Word:"));
     t.type("0100");
     t.key("Enter");
-    ASSERT_TRUE(t.wait_row(25, "LC:0100/0351"));
+    ASSERT_TRUE(t.wait_row(25, "LC:0100" + end));
     // The prompt's blanks show as the shade character.
     ASSERT_TRUE(t.wait_for("PRESS:\u2592Enter\u2592or\u2592Esc"));
     t.key("Escape");
     ASSERT_TRUE(t.wait_for("Alt_K=Key_Word"));
-    EXPECT_TRUE(t.wait_row(25, "LC:0100/0351"));
+    EXPECT_TRUE(t.wait_row(25, "LC:0100" + end));
     t.key("Escape");
     ASSERT_TRUE(t.wait_row(25, kMain));
     auto after_guide = padded(t.capture());

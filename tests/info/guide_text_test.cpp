@@ -36,7 +36,7 @@ using testing::Harness;
 
 std::vector<std::string> guide_rows() {
     std::vector<std::string> rows;
-    for (int r = 0; r < 350; ++r) rows.emplace_back(info::text[r]);
+    for (int r = 0; r < info::kGuideRows - 1; ++r) rows.emplace_back(info::text[r]);
     return rows;
 }
 
