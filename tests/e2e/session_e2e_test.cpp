@@ -315,9 +315,7 @@ TEST_P(SignalE2E, InIncrementModeTheTerminalIsRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHup, SignalE2E, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) {
-                             return info.param == SIGTERM ? "SIGTERM" : "SIGHUP";
-                         });
+                         [](const auto& p) { return p.param == SIGTERM ? "SIGTERM" : "SIGHUP"; });
 
 // Opens darock under `term` with the saved site loaded and increment mode entered.
 std::vector<std::string> loaded_screen(const TempDir& dir, const std::string& term) {
