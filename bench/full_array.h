@@ -2,6 +2,7 @@
 // present and the adjustments neutral: what the benchmarks measure on.
 #pragma once
 
+#include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"

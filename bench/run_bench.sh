@@ -13,5 +13,7 @@ cmake --build "$build" --target darock darock_bench key_echo bare_curses >/dev/n
 cmake --build "$build" --target station_bench >/dev/null
 "$build/bench/station_bench" --benchmark_min_time=0.2
 python3 bench/station_bench.py --darock "$build/darock" --maker "$build/bench/station_bench"
+# The monitoring report of one year of that file beside log show of the same year.
+python3 bench/report_bench.py --darock "$build/darock" --maker "$build/bench/station_bench"
 exec python3 bench/pty_bench.py --darock "$build/darock" --echo "$build/bench/key_echo" \
     --bare "$build/bench/bare_curses" --recalc "$build/bench/darock_bench" "$@"

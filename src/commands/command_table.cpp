@@ -25,7 +25,7 @@ std::vector<std::string> Args::all(const std::string& k) const {
 const std::vector<Command>& command_table() {
     static const std::vector<Command> table = {
         report_command(), pattern_command(), solve_command(), station_command(),
-        log_command(),    trend_command(),   model_command()};
+        log_command(),    trend_command(),   proof_command(), model_command()};
     return table;
 }
 
@@ -140,7 +140,9 @@ void add_command(CLI::App& parent, const Command& c, std::vector<std::unique_ptr
         if (o.value.empty()) {
             opt = app->add_flag("--" + o.name, o.help);
         } else {
-            opt = app->add_option("--" + o.name, o.help)->type_name(o.value)->expected(1);
+            std::string names =
+                (o.short_name.empty() ? "" : "-" + o.short_name + ",") + "--" + o.name;
+            opt = app->add_option(names, o.help)->type_name(o.value)->expected(1);
             opt->multi_option_policy(o.repeat ? CLI::MultiOptionPolicy::TakeAll
                                               : CLI::MultiOptionPolicy::Throw);
             if (o.repeat) opt->type_size(1)->expected(1, CLI::detail::expected_max_vector_size);

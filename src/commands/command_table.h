@@ -33,6 +33,7 @@ struct OptionSpec {
     std::string help;   // one short phrase
     bool repeat = false;
     std::function<std::string(const std::string&)> check;
+    std::string short_name = "";  // a one-letter name too ("o" for -o); empty for none
 };
 
 struct Positional {

@@ -11,6 +11,7 @@ Command solve_command();
 Command station_command();
 Command log_command();
 Command trend_command();
+Command proof_command();
 Command model_command();
 
 }  // namespace darock

@@ -298,15 +298,15 @@ int run_pattern(const Args& a, std::FILE* out, std::FILE* err) {
                          opt.file.c_str(), t, st.towers);
             return 2;
         }
-    if (std::string why = missing_tower_value(st); !why.empty()) {
-        std::fprintf(err, "darock: %s: %s: no pattern\n", opt.file.c_str(), why.c_str());
+    if (std::string missing = missing_tower_value(st); !missing.empty()) {
+        std::fprintf(err, "darock: %s: %s: no pattern\n", opt.file.c_str(), missing.c_str());
         return 1;
     }
     if (opt.table) {
-        std::string why;
-        std::string text = format_pattern_table(st, lic, opt, why);
-        if (!why.empty()) {
-            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(), why.c_str());
+        std::string refused;
+        std::string text = format_pattern_table(st, lic, opt, refused);
+        if (!refused.empty()) {
+            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(), refused.c_str());
             return 1;
         }
         if (!write_all(out, text)) {
@@ -317,9 +317,9 @@ int run_pattern(const Args& a, std::FILE* out, std::FILE* err) {
     if (!opt.svg_out.empty()) {
         std::ostringstream svg;
         SvgLicence sl{&lic, opt.elevation, opt.db};
-        std::string why = write_pattern_svg(st, svg, sl);
-        if (!why.empty()) {
-            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(), why.c_str());
+        std::string bad = write_pattern_svg(st, svg, sl);
+        if (!bad.empty()) {
+            std::fprintf(err, "darock: %s: %s\n", opt.file.c_str(), bad.c_str());
             return 1;
         }
         if (write_file_safely(opt.svg_out, svg.str()) != WriteResult::kOk) {

@@ -13,6 +13,7 @@
 
 #include "analysis/vector_calc.h"
 #include "commands/commands.h"
+#include "commands/records.h"
 #include "commands/shared_options.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -27,12 +28,13 @@
 #include "source/array_source.h"
 #include "station/station_db.h"
 #include "station/station_pattern.h"
+#include "station/verdict.h"
 
 namespace darock {
 
 namespace {
 
-const std::vector<std::string> kReportFormats = {"text", "csv", "json"};
+const std::vector<std::string> kReportFormats = {"text", "csv", "json", "html"};
 
 // Keys in the order written, as a reader of the file expects them.
 using Json = nlohmann::ordered_json;
@@ -365,6 +367,11 @@ namespace {
 int run_report(const Args& a, std::FILE* out, std::FILE* err) {
     const std::string& file = a.positional[0];
     std::string f = format_of(a, kReportFormats);
+    // The monitoring report of a station file's records.
+    if (f == "html") return run_report_html(a, out, err);
+    for (const char* o : {"since", "until", "output"})
+        if (a.has(o))
+            return usage_error(err, "report", std::string("--") + o + " goes with --format html");
     ReportFormat format = f == "csv"    ? ReportFormat::Csv
                           : f == "json" ? ReportFormat::Json
                                         : ReportFormat::Text;
@@ -394,14 +401,32 @@ int run_report(const Args& a, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
+static std::string period_check(const std::string& s) {
+    return valid_time(s, true) ? std::string()
+                               : std::string("needs YYYY-MM-DD or YYYY-MM-DDTHH:MM");
+}
+
 Command report_command() {
     return {"report",
             "print the towers, the MPs and their references, the pattern RMS, the sensitivity "
             "table and the tolerance envelope",
             {{"FILE", "an array data file or a station file"}},
-            {pattern_option(), format_option(kReportFormats)},
+            {pattern_option(),
+             format_option(kReportFormats),
+             {"since", "DATE", "html: from YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)", false,
+              period_check},
+             {"until", "DATE", "html: to YYYY-MM-DD or YYYY-MM-DDTHH:MM (inclusive)", false,
+              period_check},
+             {"output", "FILE", "html: write the report to FILE", false,
+              [](const std::string& s) {
+                  return s.empty() ? std::string("needs a file name") : std::string();
+              },
+              "o"}},
             {},
             run_report,
+            "--format html makes a station file's monitoring report: one self-contained\n"
+            "HTML file to print (every pattern unless --pattern; by default the 31 days up\n"
+            "to the last set).\n\n"
             "Exit status: 0 on success, 1 when the file is refused, the report cannot be\n"
             "written or a flagged tower value leaves the pattern not computed, 2 for a\n"
             "usage error."};

@@ -97,7 +97,7 @@ YesNo yes_or_no(Console& con, std::string_view question, const std::function<voi
     if (meanwhile) meanwhile();
     // The answer shows before it takes effect.
     uint8_t k = con.getche();
-    if (k == kEsc) return YesNo::kEsc;
+    if (k == kEsc) return YesNo::kEscape;
     if (k == kExtended) {
         if (con.kbhit()) con.getch();
         return YesNo::kNo;

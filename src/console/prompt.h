@@ -55,7 +55,7 @@ Typed ask_decimal(Console& con, double& v, int limit = 10);
 // command line, the cursor two columns back (between its closing brackets, "< >"), then one
 // key, echoed (and shown at once) unless it is a control code. `meanwhile` runs once the question
 // stands (a warning beside it).
-enum class YesNo { kYes, kNo, kEsc };
+enum class YesNo { kYes, kNo, kEscape };
 YesNo yes_or_no(Console& con, std::string_view question,
                 const std::function<void()>& meanwhile = {});
 

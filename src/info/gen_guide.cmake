@@ -16,7 +16,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(kRows 383)
+set(kRows 404)
 set(kWidth 80)
 
 if(NOT GUIDE_IN OR NOT GUIDE_OUT)

@@ -14,10 +14,10 @@ class Console;
 
 namespace darock::info {
 
-// The guide as a table of rows: 383 rows of text and the end marker row (byte 3). Each
+// The guide as a table of rows: 404 rows of text and the end marker row (byte 3). Each
 // row is a NUL-terminated line of at most 80 characters filled out with NUL bytes.
 // Generated from guide.txt at build time.
-inline constexpr int kGuideRows = 384;
+inline constexpr int kGuideRows = 405;
 inline constexpr int kGuideRowLen = 81;
 extern const char text[kGuideRows][kGuideRowLen];
 

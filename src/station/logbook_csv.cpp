@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/number_text.h"
 #include "console/safe_text.h"
+#include "files/csv.h"
 
 namespace darock {
 
@@ -87,69 +88,8 @@ std::string logbook_csv(const std::vector<ReadingSet>& sets, int max_mp, int max
     return s;
 }
 
-namespace {
-
-// CSV records: fields with quotes doubled inside quotes; line numbers of each record's
-// first line.
-struct CsvRow {
-    int line = 0;
-    std::vector<std::string> cells;
-};
-
-bool parse_csv(const std::string& text, std::vector<CsvRow>& rows, std::string& why) {
-    size_t i = 0;
-    int line = 1;
-    while (i < text.size()) {
-        CsvRow row;
-        row.line = line;
-        std::string cell;
-        bool quoted = false, in_quotes = false;
-        for (;;) {
-            if (i >= text.size()) {
-                if (in_quotes) {
-                    why = "line " + std::to_string(row.line) + ": a quote is not closed";
-                    return false;
-                }
-                row.cells.push_back(cell);
-                break;
-            }
-            char c = text[i++];
-            if (in_quotes) {
-                if (c == '"') {
-                    if (i < text.size() && text[i] == '"') {
-                        cell += '"';
-                        ++i;
-                    } else {
-                        in_quotes = false;
-                    }
-                } else {
-                    if (c == '\n') ++line;
-                    cell += c;
-                }
-                continue;
-            }
-            if (c == '"' && cell.empty() && !quoted) {
-                in_quotes = quoted = true;
-            } else if (c == ',') {
-                row.cells.push_back(cell);
-                cell.clear();
-                quoted = false;
-            } else if (c == '\n') {
-                ++line;
-                if (!cell.empty() && cell.back() == '\r' && !quoted) cell.pop_back();
-                row.cells.push_back(cell);
-                break;
-            } else {
-                cell += c;
-            }
-        }
-        bool blank = row.cells.size() == 1 && row.cells[0].empty();
-        if (!blank) rows.push_back(std::move(row));
-    }
-    return true;
-}
-
-}  // namespace
+// The CSV records, by the files room's one reader.
+using CsvRow = CsvRecord;
 
 std::string logbook_csv_marked(const std::vector<ReadingSet>& sets,
                                const std::vector<LogEvent>& events, int max_mp, int max_tower) {
@@ -185,7 +125,7 @@ bool parse_logbook_csv(const std::string& all, const std::string& first_pattern,
     // A spreadsheet's UTF-8 byte order mark is no part of the first column's name.
     const std::string text = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? all.substr(3) : all;
     std::vector<CsvRow> rows;
-    if (!parse_csv(text, rows, why)) return false;
+    if (!parse_csv_text(text, rows, why)) return false;
     if (rows.empty()) {
         why = "no header row";
         return false;

@@ -1,6 +1,7 @@
 #include "station/logbook_view.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -13,6 +14,7 @@
 #include "insight/solver_fit.h"
 #include "model/app.h"
 #include "station/line_entry.h"
+#include "station/proof_view.h"
 #include "station/record.h"
 #include "station/station_session.h"
 #include "station/verdict.h"
@@ -473,6 +475,10 @@ void logbook_view(App& app) {
                 if (sel < top) top = sel;
                 if (sel >= top + kLogbookRows) top = sel - kLogbookRows + 1;
             }
+            continue;
+        }
+        if (std::toupper(key) == kProofViewKey) {
+            proof_view(app);
             continue;
         }
         if (key != kExtended) {

@@ -13,7 +13,7 @@ namespace darock {
 struct App;
 
 inline constexpr char kLogbookLegend[] =
-    "PRESS: Home End PgUp PgDn \x18 \x19  Enter=Show set  V=Void set  A=Add event  Esc < >";
+    "PRESS: Home End PgUp PgDn \x18 \x19 Enter=Show set V=Void A=Add event P=Proof Esc < >";
 // 79 characters: the 80th cell of row 25 would scroll the screen.
 static_assert(sizeof(kLogbookLegend) - 1 == 79);
 inline constexpr int kLogbookRows = 22;  // rows 3 to 24

@@ -147,7 +147,58 @@ CREATE INDEX event_time ON event (pattern_id, time);
 ALTER TABLE pattern ADD COLUMN effective TEXT NOT NULL DEFAULT '';
 ALTER TABLE pattern ADD COLUMN revision_of INTEGER REFERENCES pattern(id);
 )sql",
-    // 5 -> 6: the antenna monitor's accuracy, and each pattern's licensed common-point current
+    // 5 -> 6: the proofs of performance: each pattern's full proofs (the one in force and the
+    // ones it replaced) with their radials and points, and the partial proof sessions.
+    R"sql(
+CREATE TABLE full_proof (
+  id INTEGER PRIMARY KEY,
+  pattern_id INTEGER NOT NULL REFERENCES pattern(id) ON DELETE CASCADE,
+  imported TEXT NOT NULL,
+  replaced TEXT,
+  source TEXT NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX full_proof_in_force ON full_proof (pattern_id) WHERE replaced IS NULL;
+CREATE TABLE full_proof_radial (
+  proof_id INTEGER NOT NULL REFERENCES full_proof(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL,
+  bearing_deg REAL NOT NULL,
+  inverse_field_mv_m REAL NOT NULL,
+  nd_inverse_field_mv_m REAL,
+  PRIMARY KEY (proof_id, n)
+);
+CREATE TABLE full_proof_point (
+  proof_id INTEGER NOT NULL,
+  radial INTEGER NOT NULL,
+  n INTEGER NOT NULL,
+  point TEXT NOT NULL DEFAULT '',
+  distance_km REAL NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  directional_mv_m REAL NOT NULL,
+  nondirectional_mv_m REAL,
+  mp INTEGER CHECK (mp BETWEEN 1 AND 10),
+  PRIMARY KEY (proof_id, radial, n),
+  FOREIGN KEY (proof_id, radial) REFERENCES full_proof_radial(proof_id, n) ON DELETE CASCADE
+);
+CREATE TABLE partial_proof (
+  id INTEGER PRIMARY KEY,
+  pattern_id INTEGER NOT NULL REFERENCES pattern(id) ON DELETE CASCADE,
+  full_proof_id INTEGER NOT NULL REFERENCES full_proof(id),
+  time TEXT NOT NULL,
+  method INTEGER NOT NULL CHECK (method IN (1, 2)),
+  average TEXT NOT NULL CHECK (average IN ('arithmetic', 'log'))
+);
+CREATE TABLE partial_proof_point (
+  session_id INTEGER NOT NULL REFERENCES partial_proof(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL,
+  bearing_deg REAL NOT NULL,
+  distance_km REAL NOT NULL,
+  directional_mv_m REAL NOT NULL,
+  nondirectional_mv_m REAL,
+  point TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (session_id, n)
+);
+)sql",
+    // 6 -> 7: the antenna monitor's accuracy, and each pattern's licensed common-point current
     // and monitor reference tower, for the solver's verdict of the whole set.
     R"sql(
 ALTER TABLE station ADD COLUMN monitor_ratio_acc_pct REAL NOT NULL DEFAULT 1;
@@ -1202,6 +1253,18 @@ bool StationDb::backup(const std::string& copy) {
     return true;
 }
 
+bool StationDb::last_reading_time(const std::string& pattern, std::string& out) {
+    Stmt s(db_,
+           "SELECT max(r.time) FROM reading_set r JOIN pattern p ON p.id = r.pattern_id "
+           "WHERE ?1 = '' OR p.name = ?1");
+    s.bind(1, pattern);
+    if (s.step() != SQLITE_ROW)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed,
+                    "cannot read the reading sets");
+    out = s.text(0);
+    return true;
+}
+
 bool StationDb::count_readings(int64_t& n) {
     Stmt s(db_, "SELECT count(*) FROM reading_set");
     if (s.step() != SQLITE_ROW) return fail_rc(s.rc(), "cannot read the reading sets");
@@ -1503,6 +1566,251 @@ bool StationDb::load_revisions(const std::string& name, std::vector<Pattern>& ou
     // In force from the start first; a revision stored later wins a tie.
     std::stable_sort(out.begin(), out.end(),
                      [](const Pattern& a, const Pattern& b) { return a.effective < b.effective; });
+    return true;
+}
+
+bool StationDb::pattern_id(const std::string& name, int64_t& id) {
+    Stmt find(db_, "SELECT id FROM pattern WHERE name = ?");
+    find.bind(1, name);
+    int rc = find.step();
+    if (rc == SQLITE_ROW) {
+        id = find.i64(0);
+        return true;
+    }
+    if (rc == SQLITE_DONE) return fail(Status::kNotFound, "no pattern named '" + name + "'");
+    return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the patterns");
+}
+
+bool StationDb::read_full_proof(int64_t id, FullProof& out) {
+    out = FullProof{};
+    Stmt h(db_,
+           "SELECT f.id, p.name, f.imported, f.replaced, f.source FROM full_proof f "
+           "JOIN pattern p ON p.id = f.pattern_id WHERE f.id = ?");
+    h.bind(1, id);
+    int rc = h.step();
+    if (rc == SQLITE_DONE) return fail(Status::kNotFound, "no such full proof");
+    if (rc != SQLITE_ROW)
+        return fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the full proof");
+    out.id = h.i64(0);
+    out.pattern = h.text(1);
+    out.imported = h.text(2);
+    out.replaced = h.text(3);
+    out.source = h.text(4);
+    Stmt r(db_,
+           "SELECT n, bearing_deg, inverse_field_mv_m, nd_inverse_field_mv_m FROM "
+           "full_proof_radial WHERE proof_id = ? ORDER BY n");
+    r.bind(1, id);
+    std::vector<int> ns;
+    while (r.step() == SQLITE_ROW) {
+        ns.push_back(r.i(0));
+        out.radials.push_back({r.d(1), r.d(2), r.od(3), {}});
+    }
+    Stmt q(db_,
+           "SELECT radial, point, distance_km, description, directional_mv_m, "
+           "nondirectional_mv_m, mp FROM full_proof_point WHERE proof_id = ? ORDER BY radial, n");
+    q.bind(1, id);
+    while (q.step() == SQLITE_ROW) {
+        auto at = std::find(ns.begin(), ns.end(), q.i(0));
+        if (at == ns.end()) continue;
+        FullProofPoint pt;
+        pt.point = q.text(1);
+        pt.distance_km = q.d(2);
+        pt.description = q.text(3);
+        pt.directional_mv_m = q.d(4);
+        pt.nondirectional_mv_m = q.od(5);
+        if (std::optional<double> mp = q.od(6)) pt.mp = static_cast<int>(*mp);
+        out.radials[static_cast<size_t>(at - ns.begin())].points.push_back(std::move(pt));
+    }
+    if (r.rc() != SQLITE_DONE || q.rc() != SQLITE_DONE)
+        return fail(Status::kFailed, "cannot read the full proof");
+    return true;
+}
+
+bool StationDb::load_full_proof(const std::string& pattern, FullProof& out) {
+    if (!exec("BEGIN")) return false;
+    int64_t pid = 0;
+    if (!pattern_id(pattern, pid)) {
+        keep_error_and_rollback();
+        return false;
+    }
+    Stmt f(db_, "SELECT id FROM full_proof WHERE pattern_id = ? AND replaced IS NULL");
+    f.bind(1, pid);
+    int rc = f.step();
+    bool ok = rc == SQLITE_ROW && read_full_proof(f.i64(0), out);
+    if (rc == SQLITE_DONE)
+        fail(Status::kNotFound, "pattern " + pattern + " has no full proof");
+    else if (rc != SQLITE_ROW)
+        fail(is_busy(rc) ? Status::kBusy : Status::kFailed, "cannot read the full proof");
+    keep_error_and_rollback();
+    return ok;
+}
+
+bool StationDb::load_full_proof_by_id(int64_t id, FullProof& out) {
+    if (!exec("BEGIN")) return false;
+    bool ok = read_full_proof(id, out);
+    keep_error_and_rollback();
+    return ok;
+}
+
+bool StationDb::store_full_proof(FullProof& fp, const std::string& now) {
+    if (!begin()) return false;
+    auto bad = [&](Stmt& s, const char* what) {
+        fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, what);
+        keep_error_and_rollback();
+        return false;
+    };
+    int64_t pid = 0;
+    if (!pattern_id(fp.pattern, pid)) {
+        keep_error_and_rollback();
+        return false;
+    }
+    Stmt old(db_, "UPDATE full_proof SET replaced = ? WHERE pattern_id = ? AND replaced IS NULL");
+    old.bind(1, now).bind(2, pid);
+    if (old.step() != SQLITE_DONE) return bad(old, "cannot store the full proof");
+    Stmt ins(db_, "INSERT INTO full_proof (pattern_id, imported, source) VALUES (?, ?, ?)");
+    ins.bind(1, pid).bind(2, now).bind(3, fp.source);
+    if (ins.step() != SQLITE_DONE) return bad(ins, "cannot store the full proof");
+    int64_t id = sqlite3_last_insert_rowid(db_);
+    Stmt r(db_,
+           "INSERT INTO full_proof_radial (proof_id, n, bearing_deg, inverse_field_mv_m, "
+           "nd_inverse_field_mv_m) VALUES (?, ?, ?, ?, ?)");
+    Stmt q(db_,
+           "INSERT INTO full_proof_point (proof_id, radial, n, point, distance_km, description, "
+           "directional_mv_m, nondirectional_mv_m, mp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int rn = 0;
+    for (const FullProofRadial& rad : fp.radials) {
+        ++rn;
+        r.reset();
+        r.bind(1, id)
+            .bind(2, rn)
+            .bind(3, rad.bearing_deg)
+            .bind(4, rad.inverse_field_mv_m)
+            .bind(5, rad.nd_inverse_field_mv_m);
+        if (r.step() != SQLITE_DONE) return bad(r, "cannot store a radial");
+        int pn = 0;
+        for (const FullProofPoint& pt : rad.points) {
+            q.reset();
+            q.bind(1, id)
+                .bind(2, rn)
+                .bind(3, ++pn)
+                .bind(4, pt.point)
+                .bind(5, pt.distance_km)
+                .bind(6, pt.description)
+                .bind(7, pt.directional_mv_m)
+                .bind(8, pt.nondirectional_mv_m);
+            std::optional<double> mp;
+            if (pt.mp) mp = *pt.mp;
+            q.bind(9, mp);
+            if (q.step() != SQLITE_DONE) return bad(q, "cannot store a full proof point");
+        }
+    }
+    if (!commit()) return false;
+    fp.id = id;
+    fp.imported = now;
+    fp.replaced.clear();
+    return true;
+}
+
+bool StationDb::full_proof_history(const std::string& pattern, std::vector<FullProof>& out) {
+    out.clear();
+    Stmt s(db_,
+           "SELECT f.id, p.name, f.imported, f.replaced, f.source FROM full_proof f JOIN "
+           "pattern p ON p.id = f.pattern_id WHERE p.name = ? ORDER BY f.id DESC");
+    s.bind(1, pattern);
+    while (s.step() == SQLITE_ROW) {
+        FullProof f;
+        f.id = s.i64(0);
+        f.pattern = s.text(1);
+        f.imported = s.text(2);
+        f.replaced = s.text(3);
+        f.source = s.text(4);
+        out.push_back(std::move(f));
+    }
+    if (s.rc() != SQLITE_DONE)
+        return fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed,
+                    "cannot read the full proofs");
+    return true;
+}
+
+bool StationDb::add_partial_proof(PartialProof& pp) {
+    if (!begin()) return false;
+    auto bad = [&](Stmt& s, const char* what) {
+        fail(is_busy(s.rc()) ? Status::kBusy : Status::kFailed, what);
+        keep_error_and_rollback();
+        return false;
+    };
+    int64_t pid = 0;
+    if (!pattern_id(pp.pattern, pid)) {
+        keep_error_and_rollback();
+        return false;
+    }
+    Stmt s(db_,
+           "INSERT INTO partial_proof (pattern_id, full_proof_id, time, method, average) "
+           "VALUES (?, ?, ?, ?, ?)");
+    s.bind(1, pid)
+        .bind(2, pp.full_proof_id)
+        .bind(3, pp.time)
+        .bind(4, pp.method)
+        .bind(5, std::string(pp.average == ProofAverage::Log ? "log" : "arithmetic"));
+    if (s.step() != SQLITE_DONE) return bad(s, "cannot store the partial proof");
+    int64_t id = sqlite3_last_insert_rowid(db_);
+    Stmt q(db_,
+           "INSERT INTO partial_proof_point (session_id, n, bearing_deg, distance_km, "
+           "directional_mv_m, nondirectional_mv_m, point) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    int n = 0;
+    for (const PartialPoint& p : pp.points) {
+        q.reset();
+        q.bind(1, id)
+            .bind(2, ++n)
+            .bind(3, p.bearing_deg)
+            .bind(4, p.distance_km)
+            .bind(5, p.directional_mv_m)
+            .bind(6, p.nondirectional_mv_m)
+            .bind(7, p.point);
+        if (q.step() != SQLITE_DONE) return bad(q, "cannot store a partial proof point");
+    }
+    if (!commit()) return false;
+    pp.id = id;
+    return true;
+}
+
+bool StationDb::load_partial_proofs(const std::string& pattern, std::vector<PartialProof>& out) {
+    out.clear();
+    if (!exec("BEGIN")) return false;
+    Stmt s(db_,
+           "SELECT s.id, p.name, s.full_proof_id, s.time, s.method, s.average FROM "
+           "partial_proof s JOIN pattern p ON p.id = s.pattern_id WHERE (?1 = '' OR p.name = ?1) "
+           "ORDER BY s.time, s.id");
+    s.bind(1, pattern);
+    std::unordered_map<int64_t, size_t> at;
+    while (s.step() == SQLITE_ROW) {
+        PartialProof pp;
+        pp.id = s.i64(0);
+        pp.pattern = s.text(1);
+        pp.full_proof_id = s.i64(2);
+        pp.time = s.text(3);
+        pp.method = s.i(4);
+        pp.average = s.text(5) == "log" ? ProofAverage::Log : ProofAverage::Arithmetic;
+        at.emplace(pp.id, out.size());
+        out.push_back(std::move(pp));
+    }
+    Stmt q(db_,
+           "SELECT q.session_id, q.bearing_deg, q.distance_km, q.directional_mv_m, "
+           "q.nondirectional_mv_m, q.point FROM partial_proof_point q JOIN partial_proof s ON "
+           "s.id = q.session_id JOIN pattern p ON p.id = s.pattern_id WHERE (?1 = '' OR p.name = "
+           "?1) ORDER BY q.session_id, q.n");
+    q.bind(1, pattern);
+    while (q.step() == SQLITE_ROW) {
+        auto it = at.find(q.i64(0));
+        if (it != at.end())
+            out[it->second].points.push_back({q.d(1), q.d(2), q.d(3), q.od(4), q.text(5)});
+    }
+    bool ok = s.rc() == SQLITE_DONE && q.rc() == SQLITE_DONE;
+    rollback();
+    if (!ok) {
+        out.clear();
+        return fail(Status::kFailed, "cannot read the partial proofs");
+    }
     return true;
 }
 

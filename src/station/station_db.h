@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/proof.h"
 #include "model/station.h"
 
 struct sqlite3;
@@ -22,7 +23,7 @@ namespace darock {
 inline constexpr int kStationApplicationId = 0x4441524B;
 
 // The schema version this darock writes.
-inline constexpr int kStationSchemaVersion = 6;
+inline constexpr int kStationSchemaVersion = 7;
 
 // True when the file starts with the SQLite header: a station file rather than an array data
 // file. Reads 16 bytes; false for anything unreadable.
@@ -113,6 +114,9 @@ class StationDb {
     // `damage` said.
     bool load_readings(const std::string& pattern, const std::string& since,
                        const std::string& until, std::vector<ReadingSet>& out);
+    // The time of the newest reading set of `pattern` (all patterns when empty); "" when
+    // there is none.
+    bool last_reading_time(const std::string& pattern, std::string& out);
     // The same sets one at a time, for output whose memory must not grow with the file; `fn`
     // returns false to stop. The blobs of verdicts are left out (verdict_json and solve_json
     // empty, damage not judged) unless `with_verdicts`.
@@ -146,6 +150,20 @@ class StationDb {
     // Events of `pattern` (all when empty) with since <= time < until, oldest first.
     bool load_events(const std::string& pattern, const std::string& since, const std::string& until,
                      std::vector<LogEvent>& out);
+
+    // The full proof in force for `pattern`: kNotFound when it has none.
+    bool load_full_proof(const std::string& pattern, FullProof& out);
+    // A full proof by its id (one in force or one replaced).
+    bool load_full_proof_by_id(int64_t id, FullProof& out);
+    // Stores `fp` as the full proof in force for fp.pattern; the one it replaces is kept,
+    // dated `now`. Sets fp.id and fp.imported (= now).
+    bool store_full_proof(FullProof& fp, const std::string& now);
+    // The pattern's full proofs, newest first, without their radials.
+    bool full_proof_history(const std::string& pattern, std::vector<FullProof>& out);
+    // Adds a partial proof session whole; sets its id.
+    bool add_partial_proof(PartialProof& pp);
+    // The partial proofs of `pattern` (all patterns when empty), oldest first.
+    bool load_partial_proofs(const std::string& pattern, std::vector<PartialProof>& out);
 
     // PRAGMA integrity_check's first row ("ok" for a sound file).
     std::string integrity_check();
@@ -183,6 +201,8 @@ class StationDb {
     bool put_pattern(Pattern& p);
     void keep_error_and_rollback();
     bool insert_reading(ReadingSet& r, int64_t pattern_id);
+    bool pattern_id(const std::string& name, int64_t& id);
+    bool read_full_proof(int64_t id, FullProof& out);
     static int busy_handler(void* self, int count);
     bool refuse_duplicate(const ReadingSet& r, int64_t pattern_id, int64_t except);
     bool read_corrections(std::vector<ReadingSet>& sets);

@@ -152,6 +152,13 @@ TEST(StationCli, CsvGoesOutAndComesBackIn) {
     CliRun in = log({"import", g, dir / "r.csv"});
     ASSERT_EQ(in.status, 0) << in.err;
     EXPECT_EQ(log({"show", g, "--format", "csv"}).out, csv);
+    // A spreadsheet's CR LF line ends: the same sets, no CR left in the quoted note.
+    std::string crlf;
+    for (char c : csv) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    spit(dir / "crlf.csv", crlf);
+    std::string h = example_station(dir, "H.darock");
+    ASSERT_EQ(log({"import", h, dir / "crlf.csv"}).status, 0);
+    EXPECT_EQ(log({"show", h, "--format", "csv"}).out, csv);
 }
 
 TEST(StationCli, ImportRefusesEveryBadRowByLineAndStoresNone) {

@@ -96,7 +96,7 @@ TEST(Prompt, YesOrNoTakesOneKeyAndEchoesIt) {
     };
     const Case cases[] = {
         {"y", YesNo::kYes, 'y'},   {"Y", YesNo::kYes, 'Y'}, {"n", YesNo::kNo, 'n'},
-        {"x", YesNo::kNo, 'x'},    {"\r", YesNo::kNo, ' '}, {"\x1b", YesNo::kEsc, ' '},
+        {"x", YesNo::kNo, 'x'},    {"\r", YesNo::kNo, ' '}, {"\x1b", YesNo::kEscape, ' '},
         {"\0H"s, YesNo::kNo, ' '},  // an arrow is read whole: no stray 'H' waits after it
     };
     const std::string q = "DO IT <Y>es or <N>o? < >";

@@ -41,22 +41,23 @@ TEST(InfoE2E, GuidePageDownSearchAndBack) {
         std::string before_attrs = t.capture_looks();
 
         t.type("?");
-        ASSERT_TRUE(t.wait_row(25, "LC:0000/0384")) << "the guide did not open";
+        const std::string end = std::to_string(info::kGuideRows);
+        ASSERT_TRUE(t.wait_row(25, "LC:0000/0" + end)) << "the guide did not open";
         auto rows = t.capture();
         EXPECT_NE(rows[0].find(info::title), std::string::npos);
         t.key("NPage");
-        ASSERT_TRUE(t.wait_row(25, "LC:0023/0384"));
+        ASSERT_TRUE(t.wait_row(25, "LC:0023/0" + end));
         t.key("NPage");
-        ASSERT_TRUE(t.wait_row(25, "LC:0046/0384"));
+        ASSERT_TRUE(t.wait_row(25, "LC:0046/0" + end));
 
         t.key("M-k");
         ASSERT_TRUE(t.wait_for("Key Word:"));
         const std::string word = "increment";
         int found = first_line_with(word, 46);
         ASSERT_GT(found, 46);
-        int top = found + 23 <= 384 ? found : 362;
+        int top = found + 23 <= info::kGuideRows ? found : info::kGuideRows - 22;
         char counter[24];
-        std::snprintf(counter, sizeof counter, "LC:%04d/0384", top);
+        std::snprintf(counter, sizeof counter, "LC:%04d/%04d", top, info::kGuideRows);
         t.type(word);
         t.key("Enter");
         // Its blanks show as shade characters, so look for one word of it.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "info/info_view.h"
 
 namespace darock::e2e {
 namespace {
@@ -251,17 +252,19 @@ TEST(SessionE2E, ANewUsersSessionFromStartToQuit) {
 
     // The guide, and a key word search for line 100 by its number.
     t.type("?");
-    ASSERT_TRUE(t.wait_row(25, "LC:0000/0384"));
+    const std::string end =
+        "/" + std::string(info::kGuideRows < 1000 ? "0" : "") + std::to_string(info::kGuideRows);
+    ASSERT_TRUE(t.wait_row(25, "LC:0000" + end));
     t.key("M-k");
     ASSERT_TRUE(t.wait_for("Key Word:"));
     t.type("0100");
     t.key("Enter");
-    ASSERT_TRUE(t.wait_row(25, "LC:0100/0384"));
+    ASSERT_TRUE(t.wait_row(25, "LC:0100" + end));
     // The prompt's blanks show as the shade character.
     ASSERT_TRUE(t.wait_for("PRESS:\u2592Enter\u2592or\u2592Esc"));
     t.key("Escape");
     ASSERT_TRUE(t.wait_for("Alt_K=Key_Word"));
-    EXPECT_TRUE(t.wait_row(25, "LC:0100/0384"));
+    EXPECT_TRUE(t.wait_row(25, "LC:0100" + end));
     t.key("Escape");
     ASSERT_TRUE(t.wait_row(25, kMain));
     auto after_guide = padded(t.capture());
@@ -312,9 +315,7 @@ TEST_P(SignalE2E, InIncrementModeTheTerminalIsRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHup, SignalE2E, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) {
-                             return info.param == SIGTERM ? "SIGTERM" : "SIGHUP";
-                         });
+                         [](const auto& p) { return p.param == SIGTERM ? "SIGTERM" : "SIGHUP"; });
 
 // Opens darock under `term` with the saved site loaded and increment mode entered.
 std::vector<std::string> loaded_screen(const TempDir& dir, const std::string& term) {

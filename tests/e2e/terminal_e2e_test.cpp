@@ -406,7 +406,7 @@ TEST_P(EndingSignalE2E, EndsDarockByTheSignalItself) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalE2E,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
 
 // Each step of increment mode rings the terminal's bell once, when the step is done, and the
 // changed cells go out as well: what the program wrote to the terminal, as tmux saw it.

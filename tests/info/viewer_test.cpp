@@ -47,7 +47,7 @@ std::string legend_shown(const std::string& counter) {
 TEST(LineTable, RealGuideGives273StartsWithTheShortRowsExtraLine) {
     // Exactly one row of the table is 79 characters; all others 80.
     int short_row = -1;
-    for (int r = 0; r < 383; ++r) {
+    for (int r = 0; r < info::kGuideRows - 1; ++r) {
         size_t n = std::strlen(info::text[r]);
         if (n == 79) {
             EXPECT_EQ(short_row, -1) << "a second 79-character row: " << r;
@@ -57,22 +57,23 @@ TEST(LineTable, RealGuideGives273StartsWithTheShortRowsExtraLine) {
         }
     }
     ASSERT_GT(short_row, 0);
-    EXPECT_EQ(info::text[383][0], '\x03');
+    EXPECT_EQ(info::text[info::kGuideRows - 1][0], '\x03');
 
     ScriptedBackend be;
     Console con(be);
     info::InfoView v(con);
     v.buf_ptr = &info::text[0][0];
     info::build_line_table(v);
-    EXPECT_EQ(v.line_starts, 385);
-    EXPECT_EQ(v.no_bytes, 31023);  // 383 rows of 81 bytes before the marker
+    EXPECT_EQ(v.line_starts, info::kGuideRows + 1);
+    EXPECT_EQ(v.no_bytes, 81 * (info::kGuideRows - 1));  // the rows of 81 bytes before the marker
     // Row r starts at 81 r. Up to the short row each row is one line; the short row's
     // second NUL (its 81st byte) starts an empty line, and every later row is one line
     // further on.
     for (int i = 0; i <= short_row; ++i) EXPECT_EQ(v.line_ptr[i], 81 * i) << i;
     EXPECT_EQ(v.line_ptr[short_row + 1], 81 * short_row + 80);
-    for (int i = short_row + 2; i < 384; ++i) EXPECT_EQ(v.line_ptr[i], 81 * (i - 1)) << i;
-    EXPECT_EQ(v.line_ptr[384], 31023);
+    for (int i = short_row + 2; i < info::kGuideRows; ++i)
+        EXPECT_EQ(v.line_ptr[i], 81 * (i - 1)) << i;
+    EXPECT_EQ(v.line_ptr[info::kGuideRows], 81 * (info::kGuideRows - 1));
 }
 
 TEST(LineTable, StopsAtTheMarkerAndAtAFullTable) {
@@ -117,7 +118,7 @@ TEST(Viewer, OpeningShowsTitleTopScreenfulLegendAndCounter) {
     }
     // Row 25: the legend with the counter; letters reverse, blanks shaded in 7, the
     // waiting cell a blinking reverse block with the cursor on it.
-    EXPECT_EQ(h.row(25), legend_shown("LC:0000/0384"));
+    EXPECT_EQ(h.row(25), legend_shown(strprintf("LC:0000/%04d", info::kGuideRows)));
     const std::string legend = info::kLegend;
     for (int x = 1; x <= 80; ++x) {
         uint8_t want = legend[x - 1] == ' ' ? kNormal : kReverse;
@@ -252,7 +253,8 @@ TEST(Viewer, OpenedFromTheMainLoopAndLeftWithEscRestoresEveryCell) {
         });
         h.be.type(std::string(1, key));
         bool in_viewer = false;
-        h.be.then([&] { in_viewer = h.text(1, 25, 12) == "LC:0000/0384"; });
+        h.be.then(
+            [&] { in_viewer = h.text(1, 25, 12) == strprintf("LC:0000/%04d", info::kGuideRows); });
         h.be.ext(kPgDn).ext(kPgDn).type("x");
         h.be.type("\x1b");
         bool restored = false;
@@ -286,22 +288,26 @@ TEST(Viewer, EscClearsTheScreenBeforeReturning) {
 }
 
 TEST(Viewer, RealGuideEndAndPageDownSteps) {
-    // With the guide (end 384) End goes to 362 and PgDn steps 0, 23, ... 345, then 362.
+    // With the guide's info::kGuideRows lines End goes to info::kGuideRows - 22 (the last
+    // screenful) and PgDn steps 23 lines at a time until the next step would pass it, then stops
+    // there.
+    const int end = info::kGuideRows - 22;
+    const int steps = (end - 1) / 23;
     Harness h;
     std::vector<std::string> seen;
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < steps + 2; ++i) {
         h.be.ext(kPgDn);
         h.be.then([&] { seen.push_back(h.text(1, 25, 12)); });
     }
     h.run_routine([](App& a) { info_txt(a); });
-    ASSERT_EQ(seen.size(), 17u);
-    for (int i = 0; i < 15; ++i) {
-        char want[16];
-        std::snprintf(want, sizeof want, "LC:%04d/0384", 23 * (i + 1));
-        EXPECT_EQ(seen[i], want) << i;
-    }
-    EXPECT_EQ(seen[15], "LC:0362/0384");
-    EXPECT_EQ(seen[16], "LC:0362/0384");
+    ASSERT_EQ(seen.size(), static_cast<size_t>(steps + 2));
+    for (int i = 0; i < steps; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)],
+                  strprintf("LC:%04d/%04d", 23 * (i + 1), info::kGuideRows))
+            << i;
+    EXPECT_EQ(seen[static_cast<size_t>(steps)], strprintf("LC:%04d/%04d", end, info::kGuideRows));
+    EXPECT_EQ(seen[static_cast<size_t>(steps + 1)],
+              strprintf("LC:%04d/%04d", end, info::kGuideRows));
     EXPECT_EQ(h.row(24), row80(""));  // the marker line on the last row
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "info/info_view.h"
 #include "model/layout.h"
 #include "shell/main_loop.h"
 #include "support/harness.h"
@@ -340,7 +341,8 @@ TEST_F(Soak, FromALoadedSixTowerTenPointFile) {
 
 TEST_F(Soak, FromTheGuideOpen) {
     soak("?", kKeysPerStart, 3u, [](Harness& h) {
-        ASSERT_EQ(h.row(25).substr(0, 12), "LC:0000/0384") << "the guide did not open";
+        ASSERT_EQ(h.row(25).substr(0, 12), "LC:0000/0" + std::to_string(info::kGuideRows))
+            << "the guide did not open";
     });
 }
 
