@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/analysis_screen.h"
 #include "commands/report.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"

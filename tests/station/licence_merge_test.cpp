@@ -245,3 +245,41 @@ TEST(LicenceMerge, NewSetIsJudgedAgainstTheStoredLimit) {
 
 }  // namespace
 }  // namespace darock
+
+namespace darock {
+namespace {
+
+// The solver's licence values merge like the others: the monitor's accuracy of the station,
+// the licensed common-point current and the monitor reference of the pattern.
+TEST(LicenceMerge, TheSolversValuesMergeFieldByField) {
+    const Station bs;
+    const Pattern bp = two_mps();
+    Station ms = bs, fs = bs;
+    Pattern mp = bp, fp = bp;
+    ms.monitor_ratio_acc_pct = 1.5;
+    mp.licensed_current_a = 4.47;
+    fs.monitor_phase_acc_deg = 0.25;
+    fp.monitor_reference = 1;
+    EXPECT_TRUE(merge_licence(bs, bp, ms, mp, fs, fp, MergeSide::kMine).empty());
+    EXPECT_EQ(fs.monitor_ratio_acc_pct, 1.5);
+    EXPECT_EQ(fs.monitor_phase_acc_deg, 0.25);
+    EXPECT_EQ(fp.licensed_current_a, 4.47);
+    EXPECT_EQ(fp.monitor_reference, 1);
+    // Both sides changed the current, to two values: asked about, and the side chosen kept.
+    for (MergeSide side : {MergeSide::kMine, MergeSide::kFile}) {
+        Station f2 = bs;
+        Pattern f2p = bp;
+        f2p.licensed_current_a = 5.0;
+        f2p.monitor_reference = 1;
+        Pattern m2p = bp;
+        m2p.licensed_current_a = 4.47;
+        m2p.monitor_reference = 1;  // the same value on both sides: no question
+        EXPECT_EQ(merge_licence(bs, bp, bs, m2p, f2, f2p, side),
+                  std::vector<std::string>{"LICENSED CURRENT"});
+        EXPECT_EQ(f2p.licensed_current_a, side == MergeSide::kMine ? 4.47 : 5.0);
+        EXPECT_EQ(f2p.monitor_reference, 1);
+    }
+}
+
+}  // namespace
+}  // namespace darock
