@@ -107,9 +107,20 @@ void model_view(App& app) {
                 continue;
             }
             if (yes_or_no(con, kModelSetQuestion) != YesNo::kYes) continue;
-            Pattern p = s.pattern;
-            mom::monitor_values_from_model(p, m.r);
-            if (!s.db->store_pattern(p)) {
+            // On the licence as the file holds it now, as a revision in force from now: the
+            // sets already read keep the values they were judged by.
+            Station st;
+            Pattern p;
+            bool ok = s.db->write([&] {
+                if (!s.db->load_station(st) || !s.db->load_pattern(s.pattern.name, p)) return false;
+                if (p.towers.size() != s.pattern.towers.size())
+                    return s.db->refuse(StationDb::Status::kFailed,
+                                        "the pattern's towers changed meanwhile: open the "
+                                        "model again");
+                mom::monitor_values_from_model(p, m.r);
+                return s.db->store_revision(st, p, "");
+            });
+            if (!ok) {
                 con.beep();
                 con.clr_cmd_line();
                 std::string msg = strprintf(kStationWriteFailMsg, s.db->error().c_str());

@@ -114,6 +114,8 @@ TEST(ModelScreens, TheModelViewStoresTheModelsMonitorValuesOnYes) {
     TempDir dir;
     std::string f = testing::example_station(dir);
     give_heights_and_radii(f);
+    // A set read under the licence as it stands, which must keep being judged by it.
+    ASSERT_NE(testing::log({"add", f, "--time", "2026-11-30T07:13", "--mp", "1=8"}).status, 1);
     ModelHarness h;
     ASSERT_TRUE(h.open(f));
     SessionModel m = model_of(h.session->station, h.session->pattern);
@@ -153,6 +155,15 @@ TEST(ModelScreens, TheModelViewStoresTheModelsMonitorValuesOnYes) {
     }
     // The session holds what the file holds.
     EXPECT_EQ(h.session->pattern.towers[1].monitor_ratio, p.towers[1].monitor_ratio);
+    // A revision: the example's sets keep the licence they were judged by, the old monitor
+    // values, in the revision before the new one.
+    std::vector<Pattern> revs;
+    ASSERT_TRUE(db->load_revisions("DAY", revs));
+    ASSERT_GE(revs.size(), 2u);
+    const Pattern& before = revs[revs.size() - 2];
+    ASSERT_EQ(before.towers.size(), 3u);
+    EXPECT_NEAR(*before.towers[1].monitor_ratio, 1.890, 1e-9);
+    EXPECT_NEAR(*before.towers[1].monitor_phase, 128.5, 1e-9);
 }
 
 }  // namespace
