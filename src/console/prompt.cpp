@@ -3,16 +3,24 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/number_text.h"
+#include "console/safe_text.h"
 
 namespace darock {
+
+namespace {
+
+// DEL, which some terminals send for Backspace.
+constexpr uint8_t kDelByte = 127;
+
+}  // namespace
 
 std::optional<std::string> read_line(Console& con, int limit, EntryChars chars) {
     std::string typed;
     for (;;) {
         uint8_t ch = con.getch();
-        if (ch == kEnter) return typed;
+        if (ch == kEnter) return chars == EntryChars::Cp437Utf8 ? cp437_text_to_utf8(typed) : typed;
         if (ch == kEsc) return std::nullopt;
-        if (ch == kBackspace) {
+        if (ch == kBackspace || ch == kDelByte) {
             if (!typed.empty()) {
                 typed.pop_back();
                 con.puts("\b \b");
@@ -28,8 +36,8 @@ std::optional<std::string> read_line(Console& con, int limit, EntryChars chars) 
             continue;
         }
         // Bytes 128 to 255 are the letters of code page 437 (a typed u with diaeresis
-        // arrives as 0x81); only the location takes them.
-        if (ch >= 32 && (ch < 128 || chars == EntryChars::Cp437)) {
+        // arrives as 0x81); only the location and the station file's texts take them.
+        if (ch >= 32 && (ch < 128 || chars != EntryChars::Ascii)) {
             con.putch_plain(ch);
             typed += static_cast<char>(ch);
         }

@@ -13,12 +13,13 @@ namespace darock {
 class Console;
 
 // What a line entry takes besides ASCII: the location also takes the letters of code page
-// 437 (bytes 128 to 255); numbers and file names take ASCII only.
-enum class EntryChars { Ascii, Cp437 };
+// 437 (bytes 128 to 255), kept as those bytes; the station file's texts take them too, given
+// back as UTF-8; numbers and file names take ASCII only.
+enum class EntryChars { Ascii, Cp437, Cp437Utf8 };
 
-// The line editor: up to `limit` printable characters echoed at the cursor, Backspace takes
-// the last one back; Enter gives the text typed, Esc abandons it (nullopt). At the limit every
-// other key sounds the bell, the zero byte of an extended key too (its code then arrives as a
+// The line editor: up to `limit` printable characters echoed at the cursor, Backspace (or
+// DEL) takes the last one back; Enter gives the text typed, Esc abandons it (nullopt). At the limit
+// every other key sounds the bell, the zero byte of an extended key too (its code then arrives as a
 // key of its own and rings again); below it an extended key is read whole and ignored.
 std::optional<std::string> read_line(Console& con, int limit, EntryChars chars = EntryChars::Ascii);
 

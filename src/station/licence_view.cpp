@@ -8,6 +8,7 @@
 #include "analysis/analysis_screen.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "console/safe_text.h"
 #include "insight/solver_fit.h"
 #include "model/app.h"
@@ -267,8 +268,8 @@ void edit_current(Edit& e) {
 bool save(Edit& e) {
     Console& con = e.app.con;
     unsaved(con, true);
-    char a = ask_yes_no(con, kLicenceSaveQuestion);
-    if (a != 'Y') return false;
+    YesNo a = yes_or_no(con, kLicenceSaveQuestion);
+    if (a != YesNo::kYes) return false;
     // What was not edited here keeps the file's value, whoever changed it since the screen
     // opened; a field changed on both sides is asked about.
     Station station;
@@ -298,7 +299,7 @@ bool save(Edit& e) {
 bool leave(Edit& e) {
     if (!e.changed) return true;
     unsaved(e.app.con, true);
-    return ask_yes_no(e.app.con, kLicenceDiscardQuestion) == 'Y';
+    return yes_or_no(e.app.con, kLicenceDiscardQuestion) == YesNo::kYes;
 }
 
 }  // namespace

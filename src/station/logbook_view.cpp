@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "console/safe_text.h"
 #include "insight/solver_fit.h"
 #include "model/app.h"
@@ -292,7 +293,7 @@ bool void_dialogue(App& app, const ReadingSet& r) {
         con.beep();
         return false;
     }
-    if (ask_yes_no(con, strprintf(kVoidQuestion, r.time.c_str())) != 'Y') return false;
+    if (yes_or_no(con, strprintf(kVoidQuestion, r.time.c_str())) != YesNo::kYes) return false;
     if (!s.db->void_reading(r.id, now_minute(), *reason)) {
         say(con, strprintf(kStationWriteFailMsg, s.db->error().c_str()), true);
         return false;
@@ -372,7 +373,7 @@ bool event_dialogue(App& app) {
     if (!note) return false;
     e.note = *note;
     con.clr_cmd_line();
-    if (ask_yes_no(con, kEventSaveQuestion) != 'Y') return false;
+    if (yes_or_no(con, kEventSaveQuestion) != YesNo::kYes) return false;
     std::string why;
     if (!record_event(*s.db, s.pattern, e, now, why)) {
         say(con, strprintf(kStationWriteFailMsg, why.c_str()), true);

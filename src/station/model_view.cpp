@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "model/app.h"
 #include "mom/mom_input.h"
 #include "mom/mom_report.h"
@@ -105,7 +106,7 @@ void model_view(App& app) {
                 con.message_pause(kStationReadOnlyMsg);
                 continue;
             }
-            if (ask_yes_no(con, kModelSetQuestion) != 'Y') continue;
+            if (yes_or_no(con, kModelSetQuestion) != YesNo::kYes) continue;
             // On the licence as the file holds it now, as a revision in force from now: the
             // sets already read keep the values they were judged by.
             Station st;

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "files/file_io.h"
 #include "model/app.h"
 #include "proof/proof_text.h"
@@ -172,7 +173,7 @@ void add(App& app, Shown& s) {
         if (con.getch() == kExtended) con.getch();
         return;
     }
-    if (ask_yes_no(con, kProofStoreQuestion) != 'Y') return;
+    if (yes_or_no(con, kProofStoreQuestion) != YesNo::kYes) return;
     if (!ss.db->add_partial_proof(pp)) {
         fail(con, "!!! NOT STORED: " + ss.db->error() + " !!!");
         return;

@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_screen.h"
 #include "console/console.h"
+#include "console/prompt.h"
 #include "console/safe_text.h"
 #include "model/app.h"
 #include "model/reading_bounds.h"
@@ -151,9 +152,9 @@ void unsaved(Form& f, bool on) {
 bool discard(Form& f) {
     if (!f.touched) return true;
     unsaved(f, true);
-    char a = ask_yes_no(f.app.con, kFormDiscardQuestion);
+    YesNo a = yes_or_no(f.app.con, kFormDiscardQuestion);
     unsaved(f, false);
-    return a == 'Y';
+    return a == YesNo::kYes;
 }
 
 enum class Step { kNext, kAgain, kBack, kQuit };
@@ -173,7 +174,7 @@ Step number_entry(Form& f, const std::string& prompt, std::optional<double>& int
         return Step::kAgain;
     }
     if (implausible && implausible(*x) &&
-        ask_yes_no(con, strprintf(kFormReallyQuestion, *x)) != 'Y')
+        yes_or_no(con, strprintf(kFormReallyQuestion, *x)) != YesNo::kYes)
         return Step::kAgain;
     into = x;
     f.touched = true;
@@ -219,8 +220,8 @@ void reading_form(App& app) {
                 if (!f.touched && discard(f)) break;
                 continue;
             }
-            char a = ask_yes_no(con, kFormSaveQuestion);
-            if (a != 'Y') {
+            YesNo a = yes_or_no(con, kFormSaveQuestion);
+            if (a != YesNo::kYes) {
                 if (discard(f)) break;
                 continue;
             }

@@ -6,6 +6,7 @@
 #include "analysis/analysis_screen.h"
 #include "analysis/vector_calc.h"
 #include "console/keys.h"
+#include "console/prompt.h"
 #include "console/safe_text.h"
 #include "files/files_menu.h"
 #include "model/app.h"
@@ -24,9 +25,7 @@ namespace darock {
 namespace {
 
 void fail_message(App& app, const std::string& why) {
-    app.con.beep();
-    app.con.clr_cmd_line();
-    say_whole(app.con, strprintf(kStationOpenFailMsg, why.c_str()), false);
+    say_whole(app.con, strprintf(kStationOpenFailMsg, why.c_str()), true);
 }
 
 }  // namespace
@@ -98,9 +97,7 @@ std::unique_ptr<StationSession> open_station(App& app, std::unique_ptr<StationDb
     app.station_file = path;
     show_pattern(app);
     if (s->db->read_only()) {
-        con.clr_cmd_line();
-        con.beep();
-        con.message_pause(kStationReadOnlyMsg);
+        error_pause(con, kStationReadOnlyMsg);
     }
     return s;
 }
@@ -119,9 +116,7 @@ void unsaved_warning(Console& con, bool on) {
 }
 
 void write_failed(Console& con, const std::string& why) {
-    con.beep();
-    con.clr_cmd_line();
-    say_whole(con, strprintf(kStationWriteFailMsg, why.c_str()), false);
+    say_whole(con, strprintf(kStationWriteFailMsg, why.c_str()), true);
 }
 
 }  // namespace
@@ -133,10 +128,10 @@ bool offer_array_save(App& app) {
     // Row 15 is the analysis screen's; what the warning covers is put back after it.
     con.push_scrn();
     unsaved_warning(con, true);
-    char a = ask_yes_no(con, strprintf(kArraySaveQuestion, s->pattern.name.substr(0, 20).c_str()));
+    YesNo a = yes_or_no(con, strprintf(kArraySaveQuestion, s->pattern.name.substr(0, 20).c_str()));
     con.pop_scrn();
-    if (a == 0) return false;
-    if (a != 'Y') return true;
+    if (a == YesNo::kEscape) return false;
+    if (a != YesNo::kYes) return true;
     // Through the array data file's text, so that the pattern holds what an F save and an
     // export write, byte for byte.
     ArrayFileParse parsed = parse_array_file(format_array_file(app.st));
@@ -241,16 +236,14 @@ void choose_pattern(App& app) {
         if (!offer_array_save(app)) return;
     } else if (array_changed(app)) {
         unsaved_line(con, true);
-        char a = ask_yes_no(con, kPatternDropQuestion);
+        YesNo a = yes_or_no(con, kPatternDropQuestion);
         con.gotoxy(1, kMessageRow);
         con.clreol();
-        if (a != 'Y') return;
+        if (a != YesNo::kYes) return;
     }
     Pattern p;
     if (!s->db->load_pattern(s->patterns[static_cast<size_t>(pick - 1)], p)) {
-        con.beep();
-        con.clr_cmd_line();
-        say_whole(con, strprintf(kStationWriteFailMsg, s->db->error().c_str()), false);
+        write_failed(con, s->db->error());
         return;
     }
     s->pattern = std::move(p);
@@ -264,9 +257,7 @@ bool station_key(App& app, uint8_t key) {
         return false;
     Console& con = app.con;
     if (app.station == nullptr) {
-        con.beep();
-        con.clr_cmd_line();
-        con.message_pause(kNoStationMsg);
+        error_pause(con, kNoStationMsg);
         return true;
     }
     switch (k) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,35 @@ struct Keys {
     }
     std::string row25() const { return con.screen().row_text(25); }
 };
+
+// What the line editor gives back for each character set: the code page's letters kept as
+// their bytes, as UTF-8 or dropped; DEL takes back as Backspace does; the limit counts the
+// characters typed, and each key past it rings the bell.
+TEST(Prompt, TheLineEditorsCharacterSets) {
+    struct Case {
+        std::string keys;
+        int limit;
+        EntryChars chars;
+        std::optional<std::string> want;
+        int bells;
+    };
+    const Case cases[] = {
+        {"Caf\x82\r", 10, EntryChars::Cp437, "Caf\x82", 0},
+        {"Caf\x82\r", 10, EntryChars::Cp437Utf8, "Caf\xc3\xa9", 0},
+        {"Caf\x82\r", 10, EntryChars::Ascii, "Caf", 0},
+        {"abc\x7f\x7f\x7f\x7f"
+         "d\r",
+         10, EntryChars::Ascii, "d", 0},
+        {"\x82\x81x\x82\r", 3, EntryChars::Cp437Utf8, "\xc3\xa9\xc3\xbcx", 1},
+        {"\x82\0Hz\x1b"s, 3, EntryChars::Cp437Utf8, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        Keys r(c.keys);
+        EXPECT_EQ(read_line(r.con, c.limit, c.chars), c.want) << c.keys;
+        EXPECT_EQ(r.be.bells(), c.bells) << c.keys;
+        EXPECT_TRUE(r.be.script_done()) << c.keys;
+    }
+}
 
 TEST(Prompt, WholeNumbersWithinTheRange) {
     struct Case {

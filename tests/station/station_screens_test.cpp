@@ -253,6 +253,37 @@ TEST(StationScreens, TheFormTakesTheSpaceFormAsksREALLYAndGoesBack) {
     EXPECT_EQ(h.sets(f), 1);
 }
 
+// The note through the line editor: a code page letter typed (e acute arrives as 0x82) is
+// stored as UTF-8, DEL and Backspace take back what they follow, and the limit counts the
+// characters typed, not the bytes they take in the file; a key past it rings the bell.
+TEST(StationScreens, TheNoteKeepsTheCodePageLettersAndItsLimit) {
+    struct Case {
+        std::string keys;  // the note's keys, before Enter
+        std::string stored;
+        int bells;  // besides the one of the save question
+    };
+    const Case cases[] = {
+        {"Caf\x82Z\x7f", "Caf\xc3\xa9", 0},
+        {"wex\x08t", "wet", 0},
+        {"\x08\x7f" + std::string(59, 'a') + "\x82" + "bc", std::string(59, 'a') + "\xc3\xa9", 2},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string f = testing::example_station(dir);
+        StationHarness h;
+        ASSERT_TRUE(h.open(f));
+        int before = 0;
+        h.be.type("2026-12-30 09:00\r").then([&] { before = h.be.bells(); });
+        h.be.type("7.5\r");
+        for (int k = 0; k < 9; ++k) h.be.type("\r");  // MP 2, MP 3, the towers, the current
+        h.be.type(c.keys + "\r");
+        h.be.type("y");
+        ASSERT_TRUE(h.run_routine(reading_form)) << c.keys;
+        EXPECT_EQ(sqlite3_tool(f, "SELECT note FROM reading_set;"), c.stored + "\n") << c.keys;
+        EXPECT_EQ(h.be.bells() - before, c.bells + 1) << c.keys;
+    }
+}
+
 TEST(StationScreens, AFileAnotherProgramWritesIsWaitedForAndNeverLost) {
     TempDir dir;
     std::string f = testing::example_station(dir);
