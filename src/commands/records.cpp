@@ -26,22 +26,7 @@ std::unique_ptr<StationDb> open_station_db(const std::string& path, std::FILE* e
         std::fprintf(err, "darock: %s: not a darock station file\n", path.c_str());
         return nullptr;
     }
-    StationDb::Status status;
-    std::string why;
-    auto db = StationDb::open(path, status, why);
-    if (!db) {
-        std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
-        return nullptr;
-    }
-    if (for_writing && db->read_only()) {
-        std::fprintf(err, "darock: %s: the station file is read-only\n", path.c_str());
-        return nullptr;
-    }
-    db->on_wait([err, path] {
-        std::fprintf(err, "darock: %s is locked by another program; waiting for it\n",
-                     path.c_str());
-    });
-    return db;
+    return open_db(path, err, for_writing);
 }
 
 int put(std::FILE* out, std::FILE* err, const std::string& text) {

@@ -253,4 +253,23 @@ std::string format_of(const Args& a, const std::vector<std::string>& allowed) {
     return a.has("format") ? a.get("format") : allowed.front();
 }
 
+std::unique_ptr<StationDb> open_db(const std::string& path, std::FILE* err, bool for_writing) {
+    StationDb::Status status;
+    std::string why;
+    auto db = StationDb::open(path, status, why);
+    if (!db) {
+        std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
+        return nullptr;
+    }
+    if (for_writing && db->read_only()) {
+        std::fprintf(err, "darock: %s: the station file is read-only\n", path.c_str());
+        return nullptr;
+    }
+    db->on_wait([err, path] {
+        std::fprintf(err, "darock: %s is locked by another program; waiting for it\n",
+                     path.c_str());
+    });
+    return db;
+}
+
 }  // namespace darock

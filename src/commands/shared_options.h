@@ -4,6 +4,8 @@
 // parser for the command's run function.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "commands/command_table.h"
 #include "model/licence.h"
 #include "model/station.h"
+#include "station/station_db.h"
 
 namespace darock {
 
@@ -71,5 +74,10 @@ OptionSpec format_option(const std::vector<std::string>& allowed);  // the first
 
 // The option's value or the default format (the first allowed).
 std::string format_of(const Args& a, const std::vector<std::string>& allowed);
+
+// The station file a command reads or changes, opened with the command's messages on `err`
+// (a refusal, a read-only file asked to change, the wait for another program's lock);
+// null when it cannot be used.
+std::unique_ptr<StationDb> open_db(const std::string& path, std::FILE* err, bool for_writing);
 
 }  // namespace darock

@@ -92,25 +92,6 @@ bool monitor_value(const std::string& s, std::optional<double>& ratio,
     return true;
 }
 
-std::unique_ptr<StationDb> open_db(const std::string& path, std::FILE* err, bool for_writing) {
-    StationDb::Status status;
-    std::string why;
-    auto db = StationDb::open(path, status, why);
-    if (!db) {
-        std::fprintf(err, "darock: %s: %s\n", path.c_str(), why.c_str());
-        return nullptr;
-    }
-    if (for_writing && db->read_only()) {
-        std::fprintf(err, "darock: %s: the station file is read-only\n", path.c_str());
-        return nullptr;
-    }
-    db->on_wait([err, path] {
-        std::fprintf(err, "darock: %s is locked by another program; waiting for it\n",
-                     path.c_str());
-    });
-    return db;
-}
-
 // The pattern named, or the first one.
 bool pick_pattern(StationDb& db, const std::string& name, Pattern& p, std::FILE* err) {
     std::string why;
